@@ -21,6 +21,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <string>
@@ -40,15 +41,20 @@ constexpr int kLignesInventaire = 5'000;
 constexpr qint64 kDebutBrutInventaire = 50'001;
 constexpr qint64 kDebutLectureInventaire = kProduitsInventaire - kLignesInventaire + 1;
 
+// Dropped before the application ends, its folder and workers with it: destroyed at exit,
+// after the application, its services would wait for an event loop that is gone.
+std::unique_ptr<mesure::BancDonnees> g_bancInventaire;
+
 mesure::BancDonnees& bancInventaire() {
-    static mesure::BancDonnees b([] {
-        mesure::Volumes v;
-        v.produits = kProduitsInventaire;
-        v.lotsParProduit = 10;
-        v.modeSynchronisation = QStringLiteral("hybride");
-        return v;
-    }());
-    return b;
+    if (!g_bancInventaire)
+        g_bancInventaire = std::make_unique<mesure::BancDonnees>([] {
+            mesure::Volumes v;
+            v.produits = kProduitsInventaire;
+            v.lotsParProduit = 10;
+            v.modeSynchronisation = QStringLiteral("hybride");
+            return v;
+        }());
+    return *g_bancInventaire;
 }
 
 std::string maintenantInventaire() {
@@ -375,7 +381,8 @@ private:
 };
 
 void BM_BrutValidationInventaire(benchmark::State& state) {
-    static ValidationBruteInventaire brute(bancInventaire().brut());
+    // Its statements are made once for the run and finalised before the data is dropped.
+    ValidationBruteInventaire brute(bancInventaire().brut());
     static qint64 suivant = kDebutBrutInventaire;
     auto& b = bancInventaire();
     for (auto _ : state) {
@@ -536,6 +543,8 @@ ZELVAN_BANC_PRINCIPAL(inventory_bench) {
                  "BM_BrutComptageInventaire", "1.5");
     releve.ratio("inventory_lines_read_vs_bare_sql", "BM_SystemeLectureInventaire",
                  "BM_BrutLectureInventaire", "1.3");
+    std::fflush(stdout);
+    g_bancInventaire.reset();
     benchmark::Shutdown();
     return 0;
 }

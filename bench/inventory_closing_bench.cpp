@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -37,15 +38,20 @@ namespace {
 constexpr int kProduitsCloture = 100'000;
 constexpr int kLignesCloture = 5'000;
 
+// Dropped before the application ends, its folder and workers with it: destroyed at exit,
+// after the application, its services would wait for an event loop that is gone.
+std::unique_ptr<mesure::BancDonnees> g_bancCloture;
+
 mesure::BancDonnees& bancCloture() {
-    static mesure::BancDonnees b([] {
-        mesure::Volumes v;
-        v.produits = kProduitsCloture;
-        v.lotsParProduit = 4;
-        v.modeSynchronisation = QStringLiteral("hybride");
-        return v;
-    }());
-    return b;
+    if (!g_bancCloture)
+        g_bancCloture = std::make_unique<mesure::BancDonnees>([] {
+            mesure::Volumes v;
+            v.produits = kProduitsCloture;
+            v.lotsParProduit = 4;
+            v.modeSynchronisation = QStringLiteral("hybride");
+            return v;
+        }());
+    return *g_bancCloture;
 }
 
 qint64& brouillonCloture() {
@@ -235,6 +241,8 @@ ZELVAN_BANC_PRINCIPAL(inventory_closing_bench) {
     releve.ratio("closing_review_5000_vs_bare_sql", "BM_SystemeRevueCloture", "BM_BrutRevueCloture", "1.5");
     releve.ratioSecondes("closing_report_pdf_5000_lines_vs_3s", "BM_RapportCloture", 3.0, "1");
     releve.ratio("closing_page_apply_vs_bare_model", "BM_PageAppliqueRevue", "BM_ModeleBrutRevue", "1.5");
+    std::fflush(stdout);
+    g_bancCloture.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace zelvan;
@@ -40,13 +41,18 @@ namespace {
 constexpr int kProduitsPages = 100'000;
 constexpr int kLignesPages = 5'000;
 
+// Dropped before the application ends, its folder and workers with it: destroyed at exit,
+// after the application, its services would wait for an event loop that is gone.
+std::unique_ptr<mesure::BancDonnees> g_bancPages;
+
 mesure::BancDonnees& bancPages() {
-    static mesure::BancDonnees b([] {
-        mesure::Volumes v;
-        v.produits = kProduitsPages;
-        return v;
-    }());
-    return b;
+    if (!g_bancPages)
+        g_bancPages = std::make_unique<mesure::BancDonnees>([] {
+            mesure::Volumes v;
+            v.produits = kProduitsPages;
+            return v;
+        }());
+    return *g_bancPages;
 }
 
 qint64& brouillonPages() {
@@ -254,6 +260,8 @@ ZELVAN_BANC_PRINCIPAL(inventory_pages_bench) {
                  "1.5");
     releve.ratio("product_picker_keystroke_vs_bare_loop", "BM_FrappeSelecteur", "BM_BoucleNueSelecteur", "2");
     releve.ratio("counting_dashboard_5000_vs_bare_loop", "BM_TableauBord5000", "BM_BoucleNueTableau", "2");
+    std::fflush(stdout);
+    g_bancPages.reset();
     benchmark::Shutdown();
     return 0;
 }

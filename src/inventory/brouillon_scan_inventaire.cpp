@@ -32,13 +32,17 @@ std::optional<DetailInventaire> BrouillonScanInventaire::retrouverLigne(qint64 p
     return i < 0 ? std::nullopt : std::optional(m_lignes.at(i));
 }
 
-void BrouillonScanInventaire::remplacerCompte(qsizetype index, std::optional<double> compte) {
+void BrouillonScanInventaire::remplacerCompte(qsizetype index, std::optional<double> compte,
+                                              std::optional<std::optional<QString>> observation) {
     const DetailInventaire& l = m_lignes.at(index);
     DetailInventaire nouvelle = l;
     nouvelle.stockPhysique = compte;
     nouvelle.ecart = compte ? std::optional(*compte - l.stockTheorique) : std::nullopt;
     nouvelle.dateModification = QDateTime::currentDateTime();
-    m_lignes[index] = nouvelle;
+    if (observation)
+        nouvelle.observation = *observation;
+    m_changements.append({l, nouvelle});
+    m_lignes[index] = std::move(nouvelle);
 }
 
 MutationInventaireScan BrouillonScanInventaire::appliquerScan(const Produit& produit) {
@@ -48,6 +52,7 @@ MutationInventaireScan BrouillonScanInventaire::appliquerScan(const Produit& pro
     if (creee) {
         m_lignes.append(m_inventaires.ajouterProduit(m_inventaireId, produit));
         i = m_lignes.size() - 1;
+        m_changements.append({std::nullopt, m_lignes.at(i)});
     }
     const DetailInventaire& ligne = m_lignes.at(i);
     const bool etaitCompte = ligne.stockPhysique.has_value();
@@ -62,6 +67,7 @@ void BrouillonScanInventaire::annulerScan(const MutationInventaireScan& mutation
     if (mutation.ligneCreee && mutation.quantiteAvant == 0) {
         m_inventaires.supprimerProduit(mutation.ligneId, m_inventaireId);
         if (i >= 0) {
+            m_changements.append({m_lignes.at(i), std::nullopt});
             m_lignes.removeAt(i);
         }
         return;
@@ -93,8 +99,7 @@ MutationInventaireScan BrouillonScanInventaire::corrigerScan(qint64 produitId, d
     const bool etaitCompte = m_lignes.at(i).stockPhysique.has_value();
     const double avant = m_lignes.at(i).stockPhysique.value_or(0);
     m_inventaires.modifierComptage(ligneId, quantite, observation);
-    remplacerCompte(i, quantite);
-    m_lignes[i].observation = observation;
+    remplacerCompte(i, quantite, std::optional<QString>(observation));
     return {ligneId, *produit, avant, quantite, false, etaitCompte};
 }
 

@@ -6,10 +6,18 @@
 
 #include <QHash>
 #include <QList>
+#include <utility>
 
 namespace zelvan {
 
 class InventaireService;
+
+// One change of a line of the page's copy of the draft: `avant` none for a line added,
+// `apres` none for a line removed.
+struct ChangementLigneBrouillon {
+    std::optional<DetailInventaire> avant;
+    std::optional<DetailInventaire> apres;
+};
 
 // The counting page's side of continuous counting: the four operations the controller is
 // given, over the service and the page's copy of the draft's lines. They write through the
@@ -19,8 +27,14 @@ class BrouillonScanInventaire {
 public:
     BrouillonScanInventaire(InventaireService& inventaires, qint64 inventaireId);
 
-    void setLignes(QList<DetailInventaire> lignes) { m_lignes = std::move(lignes); }
+    void setLignes(QList<DetailInventaire> lignes) {
+        m_lignes = std::move(lignes);
+        m_changements.clear();
+    }
     const QList<DetailInventaire>& lignes() const { return m_lignes; }
+    // The changes made to the lines since the last call, in their order: the page applies
+    // them to its own lines rather than taking the whole list again after each scan.
+    QList<ChangementLigneBrouillon> prendreChangements() { return std::exchange(m_changements, {}); }
     // The products a count may be corrected for: the active ones of the last load.
     void setProduitsActifs(const QList<Produit>& produits);
 
@@ -35,12 +49,14 @@ public:
 
 private:
     qsizetype indexDe(qint64 produitId) const;
-    void remplacerCompte(qsizetype index, std::optional<double> compte);
+    void remplacerCompte(qsizetype index, std::optional<double> compte,
+                         std::optional<std::optional<QString>> observation = std::nullopt);
 
     InventaireService& m_inventaires;
     qint64 m_inventaireId;
     QList<DetailInventaire> m_lignes;
     QHash<qint64, Produit> m_produitsActifs;
+    QList<ChangementLigneBrouillon> m_changements;
 };
 
 } // namespace zelvan

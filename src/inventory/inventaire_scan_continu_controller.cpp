@@ -16,15 +16,13 @@ namespace {
 
 constexpr double toleranceQuantite = 1e-6;
 
-template <typename T> QList<T> ajouterEnTete(const T& element, const QList<T>& liste, int limite) {
-    QList<T> nouvelle;
-    nouvelle.reserve(std::min<qsizetype>(liste.size() + 1, limite));
-    nouvelle.append(element);
-    const qsizetype reste = std::min<qsizetype>(liste.size(), limite - 1);
-    for (qsizetype i = 0; i < reste; ++i) {
-        nouvelle.append(liste.at(i));
-    }
-    return nouvelle;
+// Newest first, capped: the list is changed in place, so that a full journal takes an entry
+// and drops its oldest without copying the others (a list shared with a reader is copied
+// once, by the list itself).
+template <typename T> void ajouterEnTete(QList<T>& liste, const T& element, int limite) {
+    liste.prepend(element);
+    while (liste.size() > limite)
+        liste.removeLast();
 }
 
 } // namespace
@@ -104,24 +102,26 @@ void InventaireScanContinuController::remplacer(const SessionInventaireScan::Cha
 }
 
 void InventaireScanContinuController::ajouterHistorique(const EntreeHistoriqueScan& entree) {
-    remplacer({.dernierScan = entree,
-               .historique = ajouterEnTete(entree, m_session.historique, limiteHistorique),
-               .dateDernierScan = entree.date});
+    m_session.dernierScan = entree;
+    m_session.dateDernierScan = entree.date;
+    ajouterEnTete(m_session.historique, entree, limiteHistorique);
+    emit changed();
 }
 
 void InventaireScanContinuController::ajouterEvenement(const EvenementInventaireScan& evenement) {
-    remplacer({.evenements = ajouterEnTete(evenement, m_session.evenements, limiteHistorique)});
+    ajouterEnTete(m_session.evenements, evenement, limiteHistorique);
+    emit changed();
 }
 
 void InventaireScanContinuController::remplacerEvenement(
     const QString& id, const std::function<EvenementInventaireScan(const EvenementInventaireScan&)>& f) {
-    QList<EvenementInventaireScan> evenements = m_session.evenements;
-    for (auto& e : evenements) {
-        if (e.id == id) {
-            e = f(e);
+    // Looked for without touching the list, so that only a change makes it its own.
+    const QList<EvenementInventaireScan>& lus = m_session.evenements;
+    for (qsizetype i = 0; i < lus.size(); ++i) {
+        if (lus.at(i).id == id) {
+            m_session.evenements[i] = f(lus.at(i));
         }
     }
-    m_session = m_session.copyWith({.evenements = std::move(evenements)});
 }
 
 std::optional<ResultatScanProduit> InventaireScanContinuController::avantRecherche(const QString& code,
@@ -150,7 +150,7 @@ ResultatScanProduit InventaireScanContinuController::traiterCode(const QString& 
 ResultatScanProduit
 InventaireScanContinuController::enregistrerResultat(const ResultatScanProduit& resultat) {
     if (resultat.estDoublon) {
-        m_session = m_session.copyWith({.nombreDoublonsIgnores = m_session.nombreDoublonsIgnores + 1});
+        ++m_session.nombreDoublonsIgnores;
     } else if (resultat.statut == StatutScanProduit::trouve && resultat.produit) {
         // A failure of the page's write reaches the caller with nothing recorded.
         const MutationInventaireScan mutation = m_rappels.appliquerScan(*resultat.produit);
@@ -158,9 +158,9 @@ InventaireScanContinuController::enregistrerResultat(const ResultatScanProduit& 
         m_annulables.push_back({id, mutation});
         const qint64 produitId = mutation.produit.id.value_or(resultat.produit->id.value_or(0));
         m_scansParProduit[produitId] += 1;
-        m_session = m_session.copyWith({.nombreScansReussis = m_session.nombreScansReussis + 1,
-                                        .nombreProduitsDistincts = m_scansParProduit.size(),
-                                        .quantiteTotaleComptee = m_session.quantiteTotaleComptee + 1.0});
+        ++m_session.nombreScansReussis;
+        m_session.nombreProduitsDistincts = m_scansParProduit.size();
+        m_session.quantiteTotaleComptee += 1.0;
         const ActionScanProduit action{mutation.ligneCreee ? TypeActionScanProduit::ajoutLigne
                                                            : TypeActionScanProduit::incrementQuantite,
                                        produitId, mutation.quantiteAvant, mutation.quantiteApres};
@@ -185,7 +185,7 @@ InventaireScanContinuController::enregistrerResultat(const ResultatScanProduit& 
         ajouterEvenement(e);
         return resultat;
     } else if (resultat.statut == StatutScanProduit::inconnu) {
-        m_session = m_session.copyWith({.nombreCodesInconnus = m_session.nombreCodesInconnus + 1});
+        ++m_session.nombreCodesInconnus;
     }
     ajouterHistorique(EntreeHistoriqueScan::depuisResultat(resultat));
     const auto [id, numero] = nouvelIdEvenement();
@@ -293,29 +293,19 @@ bool InventaireScanContinuController::annulerEvenement(const QString& id) {
     } else {
         m_scansParProduit[produitId] = reste;
     }
-    QList<EntreeHistoriqueScan> historique = m_session.historique;
-    for (auto& entree : historique) {
-        if (entree.action && !entree.annule) {
-            entree = entree.copyWith(true);
+    const QList<EntreeHistoriqueScan>& historique = m_session.historique;
+    for (qsizetype i = 0; i < historique.size(); ++i) {
+        if (historique.at(i).action && !historique.at(i).annule) {
+            m_session.historique[i] = historique.at(i).copyWith(true);
             break;
         }
     }
-    QList<EvenementInventaireScan> evenements = m_session.evenements;
-    for (auto& e : evenements) {
-        if (e.id == id) {
-            e = e.copyWith(true);
-        }
+    remplacerEvenement(id, [](const EvenementInventaireScan& e) { return e.copyWith(true); });
+    m_session.nombreProduitsDistincts = m_scansParProduit.size();
+    m_session.quantiteTotaleComptee = std::max(0.0, m_session.quantiteTotaleComptee - 1.0);
+    if (!m_session.historique.isEmpty()) {
+        m_session.dernierScan = m_session.historique.first();
     }
-    SessionInventaireScan::Changements c{
-        .nombreProduitsDistincts = m_scansParProduit.size(),
-        .quantiteTotaleComptee = std::max(0.0, m_session.quantiteTotaleComptee - 1.0),
-        .historique = historique,
-        .evenements = evenements,
-    };
-    if (!historique.isEmpty()) {
-        c.dernierScan = historique.first();
-    }
-    m_session = m_session.copyWith(c);
 
     const auto [nouvelId, numero] = nouvelIdEvenement();
     EvenementInventaireScan annulation;
@@ -351,13 +341,13 @@ void InventaireScanContinuController::corrigerQuantite(const QString& note, qint
 
     std::erase_if(m_annulables,
                   [&](const ActionAnnulable& a) { return a.mutation.produit.id.value_or(0) == produitId; });
-    QList<EvenementInventaireScan> evenements = m_session.evenements;
-    for (auto& e : evenements) {
-        if (e.produitId == produitId && e.annulable) {
-            e = e.copyWith(std::nullopt, QStringLiteral("Quantité modifiée manuellement ensuite."));
+    const QList<EvenementInventaireScan>& lus = m_session.evenements;
+    for (qsizetype i = 0; i < lus.size(); ++i) {
+        if (lus.at(i).produitId == produitId && lus.at(i).annulable) {
+            m_session.evenements[i] =
+                lus.at(i).copyWith(std::nullopt, QStringLiteral("Quantité modifiée manuellement ensuite."));
         }
     }
-    m_session = m_session.copyWith({.evenements = std::move(evenements)});
 
     const auto [id, numero] = nouvelIdEvenement();
     EvenementInventaireScan e;
@@ -381,11 +371,10 @@ void InventaireScanContinuController::corrigerQuantite(const QString& note, qint
 
 void InventaireScanContinuController::invaliderAnnulations() {
     m_annulables.clear();
-    QList<EvenementInventaireScan> evenements = m_session.evenements;
-    for (auto& e : evenements) {
-        e = e.copyWith();
+    for (auto& e : m_session.evenements) {
+        e.annulable = false;
     }
-    remplacer({.evenements = std::move(evenements)});
+    emit changed();
 }
 
 } // namespace zelvan

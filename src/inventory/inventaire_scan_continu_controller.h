@@ -67,7 +67,8 @@ struct EvenementInventaireScan {
                                      std::optional<QString> nouvelleAnomalie = std::nullopt) const;
 };
 
-// The state of one continuous counting session, replaced as a whole at every change.
+// The state of one continuous counting session. The controller changes its own in place: a
+// reader that keeps a copy keeps the state it read.
 struct SessionInventaireScan {
     bool actif = false;
     bool enPause = false;

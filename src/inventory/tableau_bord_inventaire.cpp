@@ -59,6 +59,41 @@ qint64 TableauBordInventaire::nombre(FiltreInventaireTempsReel filtre) const {
     return 0;
 }
 
+namespace {
+
+// What one line adds to the figures (`signe` 1) or takes back from them (`signe` -1).
+void contribuer(TableauBordInventaire& t, const QHash<qint64, double>& couts, const DetailInventaire& l,
+                int signe) {
+    t.totalLignes += signe;
+    t.totalTheorique += signe * l.stockTheorique;
+    if (!l.stockPhysique)
+        return;
+    t.lignesComptees += signe;
+    t.totalPhysique += signe * *l.stockPhysique;
+    const double ecart = *l.stockPhysique - l.stockTheorique;
+    if (std::fabs(ecart) <= tolerance) {
+        t.conformes += signe;
+        return;
+    }
+    const double cout = t.valeursVisibles ? couts.value(l.produitId, 0.0) : 0.0;
+    if (ecart > 0) {
+        t.excedents += signe;
+        t.valeurExcedents += signe * ecart * cout;
+    } else {
+        t.manquants += signe;
+        t.valeurManquants += signe * -ecart * cout;
+    }
+}
+
+void deduire(TableauBordInventaire& t) {
+    t.lignesNonComptees = t.totalLignes - t.lignesComptees;
+    t.ecarts = t.excedents + t.manquants;
+    t.valeurNette = t.valeurExcedents - t.valeurManquants;
+    t.progression = t.totalLignes == 0 ? 0 : static_cast<double>(t.lignesComptees) * 100.0 / t.totalLignes;
+}
+
+} // namespace
+
 TableauBordInventaire TableauBordInventaireService::calculer(const QHash<qint64, double>& couts,
                                                              bool valeursVisibles,
                                                              const QList<DetailInventaire>& lignes,
@@ -66,32 +101,21 @@ TableauBordInventaire TableauBordInventaireService::calculer(const QHash<qint64,
     TableauBordInventaire t;
     t.valeursVisibles = valeursVisibles;
     t.scans = scans;
-    t.totalLignes = lignes.size();
-    for (const DetailInventaire& l : lignes) {
-        t.totalTheorique += l.stockTheorique;
-        if (!l.stockPhysique)
-            continue;
-        ++t.lignesComptees;
-        t.totalPhysique += *l.stockPhysique;
-        const double ecart = *l.stockPhysique - l.stockTheorique;
-        if (std::fabs(ecart) <= tolerance) {
-            ++t.conformes;
-            continue;
-        }
-        const double cout = valeursVisibles ? couts.value(l.produitId, 0.0) : 0.0;
-        if (ecart > 0) {
-            ++t.excedents;
-            t.valeurExcedents += ecart * cout;
-        } else {
-            ++t.manquants;
-            t.valeurManquants += -ecart * cout;
-        }
-    }
-    t.lignesNonComptees = t.totalLignes - t.lignesComptees;
-    t.ecarts = t.excedents + t.manquants;
-    t.valeurNette = t.valeurExcedents - t.valeurManquants;
-    t.progression = t.totalLignes == 0 ? 0 : static_cast<double>(t.lignesComptees) * 100.0 / t.totalLignes;
+    for (const DetailInventaire& l : lignes)
+        contribuer(t, couts, l, 1);
+    deduire(t);
     return t;
+}
+
+void TableauBordInventaireService::remplacerLigne(TableauBordInventaire& t,
+                                                  const QHash<qint64, double>& couts,
+                                                  const std::optional<DetailInventaire>& avant,
+                                                  const std::optional<DetailInventaire>& apres) {
+    if (avant)
+        contribuer(t, couts, *avant, -1);
+    if (apres)
+        contribuer(t, couts, *apres, 1);
+    deduire(t);
 }
 
 QString formaterQuantiteInventaire(double quantite) {

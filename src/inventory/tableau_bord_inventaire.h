@@ -56,6 +56,11 @@ public:
     static TableauBordInventaire calculer(const QHash<qint64, double>& couts, bool valeursVisibles,
                                           const QList<DetailInventaire>& lignes,
                                           const CompteursScanInventaire& scans = {});
+    // The same figures after one line went from `avant` to `apres` (either none for a line
+    // added or removed), without going over the others: a scan changes one line of thousands.
+    static void remplacerLigne(TableauBordInventaire& tableau, const QHash<qint64, double>& couts,
+                               const std::optional<DetailInventaire>& avant,
+                               const std::optional<DetailInventaire>& apres);
 };
 
 // A quantity as the inventory screens write it: a whole number as plain digits, otherwise at

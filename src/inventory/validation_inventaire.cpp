@@ -259,8 +259,10 @@ void ValidationInventaire::appliquerLignesLots(DatabaseExecutor& txn, const Lign
 // shortfall leaves the lots in the order they are sold from; a surplus goes to the lot that
 // keeps longest (the newest one when none expires).
 void ValidationInventaire::repartirSurLots(DatabaseExecutor& txn, const Ligne& ligne) {
-    const QList<LotService::LotLu> lots =
-        m_c.lots.chargerLotsFefoDansTransaction(txn, ligne.produitId, m_entrepriseId, m_etablissementId);
+    // Read column by column: the spread needs the record and the lot's sync id, not a map of
+    // every column of each lot.
+    const QList<LotService::LotLu> lots = m_c.lots.chargerLotsFefoPourVenteDansTransaction(
+        txn, ligne.produitId, m_entrepriseId, m_etablissementId);
     QList<qint64> avant;
     qint64 totalX2 = 0;
     for (const auto& lu : lots) {
@@ -301,8 +303,8 @@ void ValidationInventaire::repartirSurLots(DatabaseExecutor& txn, const Ligne& l
         const LotService::LotLu& lu = lots[i];
         const qint64 lotId = lu.lot.id.value_or(0);
         if (apres[i] != avant[i])
-            ecrireLot(txn, ligne, lotId, lu.ligne.value(QStringLiteral("quantiteDisponible")),
-                      lu.lot.datePeremption, apres[i] - avant[i]);
+            ecrireLot(txn, ligne, lotId, lu.lot.quantiteDisponible, lu.lot.datePeremption,
+                      apres[i] - avant[i]);
         const QString lotSyncId = m_c.outbox.syncIdAuPremierEnvoi(txn, RangeeSyncId::Lot, lotId,
                                                                   lu.ligne.value(QStringLiteral("syncId")),
                                                                   m_entrepriseId, m_etablissementId);

@@ -12,6 +12,7 @@
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/apercu_cloture_inventaire_page.h"
+#include "inventory/ui/cloture_inventaire_modeles.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "security/auth_session_notifier.h"
 #include "security/services_securite.h"
@@ -23,9 +24,11 @@
 #include "ui/forms/zelvan_button.h"
 #include "ui/lists/model_card_list_view.h"
 
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <future>
 
 namespace zelvan::test {
@@ -336,25 +339,53 @@ TEST_F(ClotureInventairePageTest, UnEchecDeLaValidationMontreSonMessageEtRelitLa
     EXPECT_FALSE(page->estTerminee());
 }
 
+// A review read again in the same shape writes its figures into the summary in place; one
+// whose shape changed (no uncounted line left) makes it again, without the strategy card.
+TEST_F(ClotureInventairePageTest, UneRevueRelueReecritLeResume) {
+    const qint64 id = brouillon();
+    ClotureInventairePage* page = ouvrirPage(id);
+    const auto texteDe = [&](const char* nom) {
+        return trouver<QLabel>(page, QString::fromLatin1(nom))->text();
+    };
+    EXPECT_EQ(texteDe("closing-figure-surpluses"), QStringLiteral("1"));
+    EXPECT_EQ(texteDe("closing-figure-matching"), QStringLiteral("1"));
+    QWidget* carte = trouver<QWidget>(page, QStringLiteral("closing-summary-card"));
+
+    inventaires().modifierComptage(ligne(id, c), 9);
+    page->appliquer(racine.inventaire().clotures().preparerCloture(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trouver<QWidget>(page, QStringLiteral("closing-summary-card")), carte);
+    EXPECT_EQ(texteDe("closing-figure-surpluses"), QStringLiteral("2"));
+    EXPECT_EQ(texteDe("closing-figure-matching"), QStringLiteral("0"));
+    EXPECT_EQ(texteDe("closing-counted"), QStringLiteral("2/3 compté(s)"));
+
+    inventaires().modifierComptage(ligne(id, a), 4);
+    page->appliquer(racine.inventaire().clotures().preparerCloture(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("closing-strategy")), nullptr);
+    EXPECT_EQ(texteDe("closing-figure-uncounted"), QStringLiteral("0"));
+    EXPECT_EQ(texteDe("closing-counted"), QStringLiteral("3/3 compté(s)"));
+}
+
 TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {
     const qint64 id = brouillon();
     ClotureInventairePage* page = ouvrirPage(id);
-    for (const auto& [largeur, deux, cote] :
-         {std::tuple{1024, true, true}, std::tuple{800, false, true}, std::tuple{420, false, false}}) {
+    for (const auto& [largeur, deux, cote] : {std::tuple{1024, true, true}, std::tuple{420, false, false},
+                                              std::tuple{800, false, true}, std::tuple{420, false, false}}) {
         fenetre->resize(largeur, 768);
         laisserTourner(50);
-        // The layout follows the page's own width. That width may stay above the window's
-        // when a wide layout's minimum holds it (the bar side by side needs about 480 px), so
-        // the rule is checked on the width the page got, and the narrow cases where it got
-        // there.
-        const int recue = page->width();
-        EXPECT_EQ(page->deuxColonnes(), recue >= ClotureInventairePage::largeurDeuxColonnes)
-            << largeur << " " << recue;
-        EXPECT_EQ(page->barreCoteACote(), recue - 32 >= ClotureInventairePage::largeurBarreCoteACote)
-            << largeur << " " << recue;
-        if (recue <= largeur) {
-            EXPECT_EQ(page->deuxColonnes(), deux) << largeur;
-            EXPECT_EQ(page->barreCoteACote(), cote) << largeur;
+        // Shrunk straight from the wide layout, the page gets the window's width: the two
+        // columns' minimum does not hold it wider, so the stacked bar is reached.
+        EXPECT_EQ(page->width(), fenetre->width()) << largeur;
+        EXPECT_LE(fenetre->width(), std::max(largeur, fenetre->minimumSizeHint().width())) << largeur;
+        EXPECT_EQ(page->deuxColonnes(), deux) << largeur << " " << page->width();
+        EXPECT_EQ(page->barreCoteACote(), cote) << largeur << " " << page->width();
+        if (!cote) {
+            // Stacked, each button takes the bar's whole width.
+            const auto* valider = trouver<QWidget>(page, QStringLiteral("closing-validate"));
+            const auto* retour = trouver<QWidget>(page, QStringLiteral("closing-back"));
+            EXPECT_GT(valider->y(), retour->y()) << largeur;
+            EXPECT_EQ(valider->width(), retour->width()) << largeur;
         }
         // The narrow layouts, which the two sizes of `capturer` never reach.
         if (const QString dossier = qEnvironmentVariable("ZELVAN_CAPTURES"); !dossier.isEmpty())
@@ -363,6 +394,49 @@ TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {
     fenetre->resize(1024, 768);
     laisserTourner(50);
     capturer(fenetre.get(), QStringLiteral("cloture-revue"));
+}
+
+} // namespace zelvan::test
+
+namespace zelvan::test {
+
+// A review of many anomalies: the list words and measures them a page at a time, as its view
+// is scrolled to the end, and every one is reached in its order.
+TEST(AnomaliesClotureModele, LesAnomaliesSontAtteintesPageAPage) {
+    QList<LigneClotureInventaire> lignes;
+    QList<AnomalieClotureInventaire> anomalies;
+    for (qint64 i = 1; i <= 120; ++i) {
+        LigneClotureInventaire l;
+        l.produitId = i;
+        l.produitNom = QStringLiteral("Article %1").arg(i);
+        lignes << l;
+        AnomalieClotureInventaire a;
+        a.code = AnomalieClotureInventaire::codeProduitInactif();
+        a.produitId = i;
+        anomalies << a;
+    }
+    AnomaliesClotureModele modele;
+    modele.remplacer(anomalies, lignes);
+    EXPECT_EQ(modele.total(), 120);
+    EXPECT_EQ(modele.rowCount(), AnomaliesClotureModele::parPage);
+    while (modele.canFetchMore({}))
+        modele.fetchMore({});
+    ASSERT_EQ(modele.rowCount(), 120);
+    EXPECT_EQ(modele.contenu(0).titre, QStringLiteral("Le produit Article 1 est inactif."));
+    EXPECT_EQ(modele.contenu(119).titre, QStringLiteral("Le produit Article 120 est inactif."));
+
+    // Scrolled to its end, a shown list asks for the next page by itself.
+    modele.remplacer(anomalies, lignes);
+    ModelCardListView vue(330);
+    vue.setModele(&modele);
+    vue.resize(330, 424);
+    vue.afficherElements();
+    vue.show();
+    QCoreApplication::processEvents();
+    QScrollBar* barre = vue.vueListe()->verticalScrollBar();
+    barre->setValue(barre->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(modele.rowCount(), AnomaliesClotureModele::parPage);
 }
 
 } // namespace zelvan::test

@@ -85,6 +85,54 @@ TEST(TableauBordInventaire, LesChiffresEtLesFiltresSurUneSeulePasse) {
     EXPECT_DOUBLE_EQ(vide.progressionBornee(), 0);
 }
 
+// A scan changes one line: the figures carried from the previous ones must be those of a
+// full pass over the changed lines, whichever status the line leaves and enters.
+TEST(TableauBordInventaire, UneLigneChangeeDonneLesChiffresDUnePasseComplete) {
+    struct Cas {
+        const char* nom;
+        qsizetype rang;                        // -1: a line added at the end
+        std::optional<DetailInventaire> apres; // none: the line removed
+    };
+    const QList<Cas> cas{
+        {"non compté vers conforme", 5, ligne(5, 4, 4)},
+        {"non compté vers excédent", 6, ligne(7, 2, 3)},
+        {"manquant vers conforme", 4, ligne(4, 10, 10)},
+        {"conforme vers manquant", 0, ligne(1, 10, 9.5)},
+        {"excédent vers non compté", 2, ligne(3, 10, std::nullopt)},
+        {"ligne ajoutée comptée", -1, ligne(8, 0, 1)},
+        {"ligne retirée", 3, std::nullopt},
+    };
+    for (const bool valeurs : {true, false}) {
+        for (const Cas& c : cas) {
+            QList<DetailInventaire> lignes = lignesFixture();
+            TableauBordInventaire t = TableauBordInventaireService::calculer(couts, valeurs, lignes);
+            std::optional<DetailInventaire> avant;
+            if (c.rang < 0) {
+                lignes << *c.apres;
+            } else {
+                avant = lignes.at(c.rang);
+                if (c.apres)
+                    lignes[c.rang] = *c.apres;
+                else
+                    lignes.removeAt(c.rang);
+            }
+            TableauBordInventaireService::remplacerLigne(t, couts, avant, c.apres);
+            const TableauBordInventaire attendu =
+                TableauBordInventaireService::calculer(couts, valeurs, lignes);
+            SCOPED_TRACE(std::string(c.nom) + (valeurs ? " avec valeurs" : " sans valeurs"));
+            for (F f :
+                 {F::tous, F::comptes, F::nonComptes, F::ecarts, F::conformes, F::excedents, F::manquants})
+                EXPECT_EQ(t.nombre(f), attendu.nombre(f)) << static_cast<int>(f);
+            EXPECT_NEAR(t.totalTheorique, attendu.totalTheorique, 1e-9);
+            EXPECT_NEAR(t.totalPhysique, attendu.totalPhysique, 1e-9);
+            EXPECT_NEAR(t.valeurExcedents, attendu.valeurExcedents, 1e-9);
+            EXPECT_NEAR(t.valeurManquants, attendu.valeurManquants, 1e-9);
+            EXPECT_NEAR(t.valeurNette, attendu.valeurNette, 1e-9);
+            EXPECT_NEAR(t.progression, attendu.progression, 1e-9);
+        }
+    }
+}
+
 TEST(CandidatsSelectionProduit, LesProduitsDuBrouillonEtLesInactifsSontExclus) {
     const auto produit = [](qint64 id, const char* nom, const char* code, bool actif = true) {
         Produit p;

@@ -5,6 +5,7 @@
 //
 //   scenarios_inventaire <dossier>/zelvan_stock.db preparer brouillon compter-tout vente
 //                        valider-obsolete retirer-ajouter valider-zero
+//   scenarios_inventaire <dossier>/zelvan_stock.db preparer brouillon-vide
 //   scenarios_inventaire <dossier>/zelvan_stock.db revue <id> rapport <id> <fichier.pdf>
 
 #include "app/application_services.h"
@@ -108,6 +109,8 @@ public:
             m_services.stock().lots().ajouterLot(lot);
         }
         sortie() << "préparé : " << nomA << ", " << nomB << ", " << nomC << Qt::endl;
+        // The code a scan of B reads, for the walks that count by scan.
+        sortie() << "code de " << nomB << " : " << lire(nomB).codeBarres << Qt::endl;
     }
 
     void brouillon() {
@@ -116,6 +119,13 @@ public:
         for (const QString& nom : {nomA, nomB, nomC})
             m_inventaires.ajouterProduit(*inventaire.id, lire(nom));
         sortie() << "brouillon " << inventaire.reference << Qt::endl;
+    }
+
+    // A draft with no line, to be counted by scan from the counting page.
+    void brouillonVide() {
+        connecter();
+        const Inventaire inventaire = m_inventaires.creerInventaire(QStringLiteral("Comptage par scan"));
+        sortie() << "brouillon vide " << inventaire.reference << Qt::endl;
     }
 
     // B at 12.5 and C at 6; A left uncounted.
@@ -273,11 +283,11 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() < 2 || QFileInfo(arguments.first()).fileName() != DatabaseHelper::nomFichier()) {
-        QTextStream(stderr)
-            << "usage: scenarios_inventaire <dossier>/" << DatabaseHelper::nomFichier()
-            << " preparer|brouillon|compter-tout|vente|valider-obsolete|retirer-ajouter|valider-zero|"
-               "revue <id>|rapport <id> <fichier>..."
-            << Qt::endl;
+        QTextStream(stderr) << "usage: scenarios_inventaire <dossier>/" << DatabaseHelper::nomFichier()
+                            << " preparer|brouillon|brouillon-vide|compter-tout|vente|valider-obsolete|"
+                               "retirer-ajouter|valider-zero|"
+                               "revue <id>|rapport <id> <fichier>..."
+                            << Qt::endl;
         return 2;
     }
     ApplicationServices::Options options;
@@ -289,6 +299,7 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<void()>> actions{
         {QStringLiteral("preparer"), [&] { scenarios.preparer(); }},
         {QStringLiteral("brouillon"), [&] { scenarios.brouillon(); }},
+        {QStringLiteral("brouillon-vide"), [&] { scenarios.brouillonVide(); }},
         {QStringLiteral("compter-tout"), [&] { scenarios.compterTout(); }},
         {QStringLiteral("vente"), [&] { scenarios.vente(); }},
         {QStringLiteral("valider-obsolete"), [&] { scenarios.validerObsolete(); }},

@@ -90,23 +90,40 @@ struct AjouterInventairePage::Lecture {
     QHash<qint64, double> couts;
 };
 
+bool ligneVisible(const DetailInventaire& l, FiltreInventaireTempsReel filtre, const QString& cle,
+                  std::optional<qint64> misEnEvidence) {
+    if (misEnEvidence && l.produitId == *misEnEvidence)
+        return true;
+    if (!garde(filtre, l))
+        return false;
+    return cle.isEmpty() || l.produitNom.toLower().contains(cle);
+}
+
 QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
                                        FiltreInventaireTempsReel filtre, const QString& recherche,
                                        std::optional<qint64> misEnEvidence) {
     const QString cle = recherche.trimmed().toLower();
     QList<DetailInventaire> visibles;
     for (const DetailInventaire& l : lignes) {
-        if (misEnEvidence && l.produitId == *misEnEvidence) {
+        if (ligneVisible(l, filtre, cle, misEnEvidence))
             visibles << l;
-            continue;
-        }
-        if (!garde(filtre, l))
-            continue;
-        if (!cle.isEmpty() && !l.produitNom.toLower().contains(cle))
-            continue;
-        visibles << l;
     }
     return visibles;
+}
+
+bool LignesComptageModele::remplacerLigne(const DetailInventaire& ligne, bool visible) {
+    qsizetype rang = -1;
+    for (qsizetype i = 0; rang < 0 && i < m_lignes.size(); ++i) {
+        if (m_lignes.at(i).produitId == ligne.produitId)
+            rang = i;
+    }
+    if (rang < 0)
+        return !visible;
+    if (!visible)
+        return false;
+    m_lignes[rang] = ligne;
+    emit dataChanged(index(static_cast<int>(rang)), index(static_cast<int>(rang)));
+    return true;
 }
 
 void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,

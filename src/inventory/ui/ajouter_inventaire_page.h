@@ -58,6 +58,9 @@ public:
 
     void afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
                   std::optional<qint64> misEnEvidence);
+    // One line changed in place, its card alone redrawn. False when the line enters or
+    // leaves the list (`visible` says whether it is kept): the list must then be built again.
+    bool remplacerLigne(const DetailInventaire& ligne, bool visible);
     const QList<DetailInventaire>& lignes() const { return m_lignes; }
     int rowCount(const QModelIndex& parent = {}) const override;
     ContenuCarte contenu(int ligne) const override;
@@ -76,6 +79,9 @@ private:
 QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
                                        FiltreInventaireTempsReel filtre, const QString& recherche,
                                        std::optional<qint64> misEnEvidence);
+// Whether `lignesVisibles` keeps the line; `cle` is the search already trimmed and lower-cased.
+bool ligneVisible(const DetailInventaire& ligne, FiltreInventaireTempsReel filtre, const QString& cle,
+                  std::optional<qint64> misEnEvidence);
 
 // The screen on which a draft is counted: its header (reference, status, date, general
 // observation), the live dashboard and its filters, the lines with their count and delete

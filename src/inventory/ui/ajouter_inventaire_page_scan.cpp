@@ -14,6 +14,7 @@
 #include "inventory/inventaire_exception.h"
 #include "inventory/inventaire_scan_continu_controller.h"
 #include "inventory/inventaire_service.h"
+#include "inventory/tableau_bord_inventaire.h"
 #include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/historique_scans_inventaire.h"
 #include "inventory/ui/tableau_bord_inventaire_widget.h"
@@ -268,16 +269,47 @@ void AjouterInventairePage::majOccupation() {
 void AjouterInventairePage::reprendreLignesDuBrouillon() {
     if (!m_brouillonScan)
         return;
-    m_lignes = m_brouillonScan->lignes();
-    majTableau();
-    afficher();
+    // A scan changes a line or two of thousands: they are carried into the page's lines, its
+    // dashboard and its list one by one. Only a line added or removed, or one that enters or
+    // leaves the filter, builds the list again.
+    bool reconstruire = false;
+    const QString cle = m_recherche->text().trimmed().toLower();
+    for (const ChangementLigneBrouillon& c : m_brouillonScan->prendreChangements()) {
+        const qint64 produitId = c.apres ? c.apres->produitId : c.avant->produitId;
+        qsizetype rang = -1;
+        for (qsizetype i = 0; rang < 0 && i < m_lignes.size(); ++i) {
+            if (m_lignes.at(i).produitId == produitId)
+                rang = i;
+        }
+        const std::optional<DetailInventaire> avant =
+            rang >= 0 ? std::optional<DetailInventaire>(m_lignes.at(rang)) : std::nullopt;
+        if (c.apres && rang >= 0) {
+            m_lignes[rang] = *c.apres;
+        } else if (c.apres) {
+            m_lignes.append(*c.apres);
+            reconstruire = true;
+        } else if (rang >= 0) {
+            m_lignes.removeAt(rang);
+            reconstruire = true;
+        }
+        TableauBordInventaireService::remplacerLigne(m_tableau, m_couts, avant, c.apres);
+        if (!reconstruire && c.apres)
+            reconstruire =
+                !m_modele->remplacerLigne(*c.apres, ligneVisible(*c.apres, m_filtre, cle, m_misEnEvidence));
+    }
+    m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
+    if (reconstruire)
+        majListe();
 }
 
 void AjouterInventairePage::etapeSession(std::function<void()> travail, std::function<void()> succes,
                                          std::function<void(std::exception_ptr)> echec) {
-    m_operation = true;
-    majOccupation();
-    rafraichirSessionScan();
+    // A scan already marked busy while its code was looked up shows nothing new here.
+    if (!m_operation) {
+        m_operation = true;
+        majOccupation();
+        rafraichirSessionScan();
+    }
     const auto fin = [this] {
         m_operation = false;
         reprendreLignesDuBrouillon();

@@ -235,19 +235,42 @@ void AnomaliesClotureModele::remplacer(const QList<AnomalieClotureInventaire>& a
     m_anomalies = anomalies;
     m_lignes = lignes;
     m_messages.clear();
-    // One look-up table for the names: a review of thousands of lines may carry as many anomalies.
-    const QHash<qint64, QString> noms = AffichageCloture::nomsProduits(m_lignes);
-    for (const AnomalieClotureInventaire& a : m_anomalies)
-        m_messages << AffichageCloture::messageAnomalie(a, noms);
+    // One look-up table for the names, made only when an anomaly names a product.
+    m_noms.clear();
+    rediger(std::min<qsizetype>(parPage, m_anomalies.size()));
     endResetModel();
 }
 
+void AnomaliesClotureModele::rediger(qsizetype jusqua) {
+    if (m_noms.isEmpty() && !m_lignes.isEmpty() && jusqua > m_messages.size())
+        m_noms = AffichageCloture::nomsProduits(m_lignes);
+    while (m_messages.size() < jusqua)
+        m_messages << AffichageCloture::messageAnomalie(m_anomalies.at(m_messages.size()), m_noms);
+}
+
 void AnomaliesClotureModele::rafraichir() {
-    remplacer(m_anomalies, m_lignes);
+    const qsizetype atteintes = m_messages.size();
+    beginResetModel();
+    m_messages.clear();
+    rediger(atteintes);
+    endResetModel();
 }
 
 int AnomaliesClotureModele::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_anomalies.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_messages.size());
+}
+
+bool AnomaliesClotureModele::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_messages.size() < m_anomalies.size();
+}
+
+void AnomaliesClotureModele::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    const qsizetype jusqua = std::min<qsizetype>(m_messages.size() + parPage, m_anomalies.size());
+    beginInsertRows({}, static_cast<int>(m_messages.size()), static_cast<int>(jusqua) - 1);
+    rediger(jusqua);
+    endInsertRows();
 }
 
 ContenuCarte AnomaliesClotureModele::contenu(int rang) const {

@@ -64,13 +64,23 @@ public:
                    const QList<LigneClotureInventaire>& lignes);
     void rafraichir();
 
+    // The rows a view has reached: a review of thousands of lines may carry as many anomalies,
+    // and the list shows four at a time, so it measures and words them a page at a time as it
+    // is scrolled, not all of them when the review arrives.
+    static constexpr int parPage = 50;
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    qsizetype total() const { return m_anomalies.size(); }
     ContenuCarte contenu(int rang) const override;
 
 private:
+    void rediger(qsizetype jusqua);
+
     QList<AnomalieClotureInventaire> m_anomalies;
     QStringList m_messages;
     QList<LigneClotureInventaire> m_lignes;
+    QHash<qint64, QString> m_noms;
 };
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "inventory/ui/cloture_inventaire_page.h"
 
+#include "core/langue_active.h"
 #include "core/permissions_application.h"
 #include "core/suivi_progression.h"
 #include "inventory/cloture_inventaire_service.h"
@@ -142,6 +143,10 @@ ClotureInventairePage::ClotureInventairePage(qint64 inventaireId, ClotureInventa
     m_etats->addWidget(vueErreur);
 
     auto* revue = new QWidget;
+    // The review chooses its arrangement on the width it is offered: the two columns' minimum
+    // (the summary's fixed width beside the lines) would otherwise hold a window being
+    // narrowed wider than the width at which the columns and the bar stack.
+    revue->setMinimumWidth(1);
     m_colonnes = new QBoxLayout(QBoxLayout::LeftToRight, revue);
     m_colonnes->setContentsMargins(16, 12, 16, 12);
     m_colonnes->setSpacing(16);
@@ -345,6 +350,28 @@ void ClotureInventairePage::afficher() {
 }
 
 void ClotureInventairePage::construireResume() {
+    if (!m_cloture) {
+        viderResume();
+        return;
+    }
+    const ClotureInventaire& c = *m_cloture;
+    // The cards stay while the review keeps their shape (a re-read after a change mostly
+    // does): their figures are written again in place, which costs far less than making,
+    // polishing and laying out the summary's widgets again.
+    const QString forme = QStringLiteral("%1|%2|%3|%4")
+                              .arg(c.valeursVisibles)
+                              .arg(c.lignesNonComptees > 0)
+                              .arg(std::min<qsizetype>(c.anomalies.size(), 4))
+                              .arg(LangueActive::code());
+    if (forme != m_formeResume || !m_resumeCarte) {
+        viderResume();
+        m_formeResume = forme;
+        creerResume(c);
+    }
+    remplirResume(c);
+}
+
+void ClotureInventairePage::viderResume() {
     while (QLayoutItem* element = m_resumeDynamique->takeAt(0)) {
         // Hidden at once: until the event loop deletes it, a card left visible would still be
         // laid out and painted under the new summary.
@@ -357,39 +384,41 @@ void ClotureInventairePage::construireResume() {
     m_choixStrategie.clear();
     m_sectionAnomalies = nullptr;
     m_listeAnomalies = nullptr;
-    if (!m_cloture)
-        return;
-    const ClotureInventaire& c = *m_cloture;
+    m_resumeCarte = nullptr;
+    m_resumeReference = m_resumeDate = m_resumeComptes = m_resumeExcedents = m_resumeManquants =
+        m_resumeNette = m_resumeNonComptes = nullptr;
+    m_resumeProgression = nullptr;
+    m_resumeFigures.clear();
+    m_formeResume.clear();
+}
 
+void ClotureInventairePage::creerResume(const ClotureInventaire& c) {
     auto* entete = carte(QStringLiteral("closing-summary-card"));
-    auto* reference = texte(c.reference, 12.5, QFont::Bold);
-    reference->setObjectName(QStringLiteral("closing-reference"));
-    entete->contenu()->addWidget(reference);
-    entete->contenu()->addWidget(texte(c.dateInventaire.toString(QStringLiteral("dd/MM/yyyy")), 10,
-                                       QFont::Normal, StyledLabel::Role::Secondaire));
-    auto* progression = new QProgressBar;
-    progression->setObjectName(QStringLiteral("closing-counted-progress"));
-    progression->setTextVisible(false);
-    progression->setFixedHeight(6);
-    progression->setRange(0, static_cast<int>(std::max<qint64>(c.totalLignes, 1)));
-    progression->setValue(c.totalLignes == 0 ? 0 : static_cast<int>(c.lignesComptees));
-    progression->setAccessibleName(selon("Progression du comptage", "Counting progress"));
-    entete->contenu()->addWidget(progression);
-    auto* comptes = texte(QString::number(c.lignesComptees) + QStringLiteral("/") +
-                              QString::number(c.totalLignes) + selon(" compté(s)", " counted"),
-                          10, QFont::Normal, StyledLabel::Role::Secondaire);
-    comptes->setObjectName(QStringLiteral("closing-counted"));
-    entete->contenu()->addWidget(comptes);
+    m_resumeCarte = entete;
+    m_resumeReference = texte({}, 12.5, QFont::Bold);
+    m_resumeReference->setObjectName(QStringLiteral("closing-reference"));
+    entete->contenu()->addWidget(m_resumeReference);
+    m_resumeDate = texte({}, 10, QFont::Normal, StyledLabel::Role::Secondaire);
+    entete->contenu()->addWidget(m_resumeDate);
+    m_resumeProgression = new QProgressBar;
+    m_resumeProgression->setObjectName(QStringLiteral("closing-counted-progress"));
+    m_resumeProgression->setTextVisible(false);
+    m_resumeProgression->setFixedHeight(6);
+    m_resumeProgression->setAccessibleName(selon("Progression du comptage", "Counting progress"));
+    entete->contenu()->addWidget(m_resumeProgression);
+    m_resumeComptes = texte({}, 10, QFont::Normal, StyledLabel::Role::Secondaire);
+    m_resumeComptes->setObjectName(QStringLiteral("closing-counted"));
+    entete->contenu()->addWidget(m_resumeComptes);
     auto* chiffres = new QGridLayout;
     chiffres->setHorizontalSpacing(12);
-    const QList<std::tuple<const char*, qint64, QString>> figures{
-        {"closing-figure-uncounted", c.lignesNonComptees, selon("Non comptés", "Not counted")},
-        {"closing-figure-matching", c.conformes, selon("Conformes", "Matching")},
-        {"closing-figure-surpluses", c.excedents, selon("Excédents", "Surpluses")},
-        {"closing-figure-shortages", c.manquants, selon("Manquants", "Shortages")}};
+    const QList<std::pair<const char*, QString>> figures{
+        {"closing-figure-uncounted", selon("Non comptés", "Not counted")},
+        {"closing-figure-matching", selon("Conformes", "Matching")},
+        {"closing-figure-surpluses", selon("Excédents", "Surpluses")},
+        {"closing-figure-shortages", selon("Manquants", "Shortages")}};
     for (int i = 0; i < figures.size(); ++i) {
-        const auto& [objet, valeur, libelle] = figures[i];
-        auto* nombre = texte(QString::number(valeur), 15, QFont::Bold);
+        const auto& [objet, libelle] = figures[i];
+        auto* nombre = texte({}, 15, QFont::Bold);
         nombre->setObjectName(QString::fromLatin1(objet));
         nombre->setAlignment(Qt::AlignHCenter);
         nombre->setAccessibleName(libelle);
@@ -398,32 +427,27 @@ void ClotureInventairePage::construireResume() {
         // Two by two: four side by side do not fit the summary's width.
         chiffres->addWidget(nombre, (i / 2) * 2, i % 2);
         chiffres->addWidget(legende, (i / 2) * 2 + 1, i % 2);
+        m_resumeFigures << nombre;
     }
     entete->contenu()->addLayout(chiffres);
     if (c.valeursVisibles) {
         auto* trait = new QFrame;
         trait->setFrameShape(QFrame::HLine);
         entete->contenu()->addWidget(trait);
-        entete->contenu()->addWidget(
-            texte(selon("Excédents : ", "Surpluses: ") + AffichageCloture::montant(c.valeurExcedents)));
-        entete->contenu()->addWidget(
-            texte(selon("Manquants : ", "Shortages: ") + AffichageCloture::montant(c.valeurManquants)));
-        auto* nette =
-            texte(selon("Valeur nette : ", "Net value: ") + AffichageCloture::montant(c.valeurNette), 10.5,
-                  QFont::Bold);
-        nette->setObjectName(QStringLiteral("closing-net-value"));
-        entete->contenu()->addWidget(nette);
+        m_resumeExcedents = texte({});
+        entete->contenu()->addWidget(m_resumeExcedents);
+        m_resumeManquants = texte({});
+        entete->contenu()->addWidget(m_resumeManquants);
+        m_resumeNette = texte({}, 10.5, QFont::Bold);
+        m_resumeNette->setObjectName(QStringLiteral("closing-net-value"));
+        entete->contenu()->addWidget(m_resumeNette);
     }
     m_resumeDynamique->addWidget(entete);
 
     if (c.lignesNonComptees > 0) {
         auto* choix = carte(QStringLiteral("closing-strategy"));
-        const qint64 n = c.lignesNonComptees;
-        choix->contenu()->addWidget(
-            texte(n == 1 ? selon("1 produit n’a pas été compté.", "1 product was not counted.")
-                         : QString::number(n) +
-                               selon(" produits n’ont pas été comptés.", " products were not counted."),
-                  10.5, QFont::Bold));
+        m_resumeNonComptes = texte({}, 10.5, QFont::Bold);
+        choix->contenu()->addWidget(m_resumeNonComptes);
         auto* groupe = new QButtonGroup(choix);
         for (S s : strategies()) {
             auto* radio = new QRadioButton(AffichageCloture::libelleStrategie(s));
@@ -444,18 +468,48 @@ void ClotureInventairePage::construireResume() {
     if (!c.anomalies.isEmpty()) {
         m_sectionAnomalies = new ExpandableSection;
         m_sectionAnomalies->setObjectName(QStringLiteral("closing-anomalies"));
+        m_listeAnomalies = new ModelCardListView(largeurResume);
+        m_listeAnomalies->setObjectName(QStringLiteral("closing-anomalies-list"));
+        m_listeAnomalies->setModele(m_anomalies);
+        m_listeAnomalies->setFixedHeight(
+            static_cast<int>(std::min<qsizetype>(c.anomalies.size(), 4) * 100 + 24));
+        m_listeAnomalies->afficherElements();
+        m_sectionAnomalies->contenuSection()->addWidget(m_listeAnomalies);
+        m_resumeDynamique->addWidget(m_sectionAnomalies);
+    }
+}
+
+void ClotureInventairePage::remplirResume(const ClotureInventaire& c) {
+    m_resumeReference->setText(c.reference);
+    m_resumeDate->setText(c.dateInventaire.toString(QStringLiteral("dd/MM/yyyy")));
+    m_resumeProgression->setRange(0, static_cast<int>(std::max<qint64>(c.totalLignes, 1)));
+    m_resumeProgression->setValue(c.totalLignes == 0 ? 0 : static_cast<int>(c.lignesComptees));
+    m_resumeComptes->setText(QString::number(c.lignesComptees) + QStringLiteral("/") +
+                             QString::number(c.totalLignes) + selon(" compté(s)", " counted"));
+    const qint64 valeurs[] = {c.lignesNonComptees, c.conformes, c.excedents, c.manquants};
+    for (int i = 0; i < m_resumeFigures.size(); ++i)
+        m_resumeFigures[i]->setText(QString::number(valeurs[i]));
+    if (m_resumeNette) {
+        m_resumeExcedents->setText(selon("Excédents : ", "Surpluses: ") +
+                                   AffichageCloture::montant(c.valeurExcedents));
+        m_resumeManquants->setText(selon("Manquants : ", "Shortages: ") +
+                                   AffichageCloture::montant(c.valeurManquants));
+        m_resumeNette->setText(selon("Valeur nette : ", "Net value: ") +
+                               AffichageCloture::montant(c.valeurNette));
+    }
+    if (m_resumeNonComptes) {
+        const qint64 n = c.lignesNonComptees;
+        m_resumeNonComptes->setText(n == 1
+                                        ? selon("1 produit n’a pas été compté.", "1 product was not counted.")
+                                        : QString::number(n) + selon(" produits n’ont pas été comptés.",
+                                                                     " products were not counted."));
+    }
+    if (m_sectionAnomalies) {
         const qsizetype n = c.anomalies.size();
         m_sectionAnomalies->setTitre(
             n == 1 ? selon("1 anomalie ou avertissement", "1 anomaly or warning")
                    : QString::number(n) + selon(" anomalies ou avertissements", " anomalies or warnings"));
-        m_listeAnomalies = new ModelCardListView(largeurResume);
-        m_listeAnomalies->setObjectName(QStringLiteral("closing-anomalies-list"));
-        m_listeAnomalies->setModele(m_anomalies);
-        m_listeAnomalies->setFixedHeight(static_cast<int>(std::min<qsizetype>(n, 4) * 100 + 24));
-        m_listeAnomalies->afficherElements();
-        m_sectionAnomalies->contenuSection()->addWidget(m_listeAnomalies);
         m_sectionAnomalies->setOuvert(c.contientErreursBloquantes());
-        m_resumeDynamique->addWidget(m_sectionAnomalies);
     }
 }
 

@@ -91,6 +91,9 @@ private:
 
     void afficher();
     void construireResume();
+    void viderResume();
+    void creerResume(const ClotureInventaire& c);
+    void remplirResume(const ClotureInventaire& c);
     void disposer();
     // The checks of the validation over the review in hand; true when it may go on.
     bool verifier();
@@ -132,6 +135,18 @@ private:
     QVBoxLayout* m_resumeDynamique;
     QList<QRadioButton*> m_choixStrategie;
     ExpandableSection* m_sectionAnomalies = nullptr;
+    // The summary's cards and the shape they were made for (see construireResume).
+    QString m_formeResume;
+    QWidget* m_resumeCarte = nullptr;
+    StyledLabel* m_resumeReference = nullptr;
+    StyledLabel* m_resumeDate = nullptr;
+    StyledLabel* m_resumeComptes = nullptr;
+    StyledLabel* m_resumeExcedents = nullptr;
+    StyledLabel* m_resumeManquants = nullptr;
+    StyledLabel* m_resumeNette = nullptr;
+    StyledLabel* m_resumeNonComptes = nullptr;
+    QProgressBar* m_resumeProgression = nullptr;
+    QList<StyledLabel*> m_resumeFigures;
     ChampMultiligne* m_observations;
     FilterChips* m_chips;
     ModelCardListView* m_liste;

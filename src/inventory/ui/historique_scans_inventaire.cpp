@@ -15,6 +15,7 @@
 #include <QLayoutItem>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace zelvan {
 
@@ -197,9 +198,18 @@ void HistoriqueScansInventaire::retraduire() {
 }
 
 void HistoriqueScansInventaire::afficher(QList<EvenementInventaireScan> evenements, Actions actions) {
+    const auto offertes = [](const Actions& a) {
+        return std::array<bool, 4>{bool(a.annuler), bool(a.corriger), bool(a.voirLigne),
+                                   bool(a.scannerNouveau)};
+    };
+    // The session changes its journal in place, so a list still shared with the one shown
+    // holds the same events: the cards stay (the page hands the journal again on every change
+    // of the panel, a busy mark included), and only the actions they call are taken.
+    const bool memes = evenements.isSharedWith(m_evenements) && offertes(actions) == offertes(m_actions);
     m_evenements = std::move(evenements);
     m_actions = std::move(actions);
-    reconstruire();
+    if (!memes)
+        reconstruire();
 }
 
 void HistoriqueScansInventaire::setFiltre(FiltreHistoriqueInventaire filtre) {
