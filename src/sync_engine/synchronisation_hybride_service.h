@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zelvan {
@@ -113,6 +114,9 @@ private:
     // Runs one database step on the business database's worker and waits for it.
     template <typename Action> auto surBase(Action&& action);
     void verifierResolution(const SyncConflict& conflit);
+    // "Garder serveur" on an aggregate of this device, in the resolution's transaction.
+    void garderServeurAgregat(DatabaseExecutor& transaction, const SyncConflict& conflit,
+                              const nlohmann::ordered_json& donneesServeur);
 
     Collaborateurs m_c;
     SqliteConflictRepository m_conflits;

@@ -349,4 +349,54 @@ TEST_F(SynchronisationHybride, RetryingAnInboundConflictAppliesThePulledChangeOn
     EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C5'")), 4);
 }
 
+// "Garder serveur" on an aggregate never writes over it: the type's owner undoes it with the
+// payload this device sent, and takes the server's copy only when one came with the conflict.
+TEST_F(SynchronisationHybride, KeepServerOnAnAggregateHandsTheLocalPayloadToItsOwnersProjection) {
+    class Enregistreuse : public ProjectionEntrante {
+    public:
+        QString typeEntite() const override { return QStringLiteral("saleAggregate"); }
+        void appliquerDansTransaction(DatabaseExecutor&, const SyncRemoteChange&, qint64, qint64,
+                                      bool) override {}
+        void garderServeurDansTransaction(DatabaseExecutor&, const QString& id, const QVariantMap& local,
+                                          const std::optional<SyncRemoteChange>& serveur, qint64,
+                                          qint64) override {
+            appels << id + QLatin1Char(' ') + local.value(QStringLiteral("reference")).toString() +
+                          QLatin1Char(' ') +
+                          (serveur ? QString::number(serveur->serverVersion) : QStringLiteral("-"));
+        }
+        QStringList appels;
+    } ventes;
+    const auto venteLocale = [&](const QString& reference) {
+        QString eventId;
+        db().transaction([&](DatabaseExecutor& t) {
+            eventId =
+                *outbox.enqueue(reference, QStringLiteral("saleAggregate"), 1, 1, t, SyncOperation::Update,
+                                QVariantMap{{QStringLiteral("reference"), reference}});
+        });
+        return eventId;
+    };
+    const QString refusee = venteLocale(QStringLiteral("VTE-1"));
+    const QString contestee = venteLocale(QStringLiteral("VTE-2"));
+    passerelle.reponse.conflicts = {
+        {refusee, 0, QStringLiteral("{\"businessConflict\":\"sale\",\"message\":\"Stock insuffisant\"}")},
+        {contestee, 4, QStringLiteral("{\"reference\":\"VTE-2\",\"eventId\":\"autre\"}")}};
+    auto c = collaborateurs();
+    c.projections = [&](const QString& type) -> ProjectionEntrante* {
+        return type == QLatin1String("saleAggregate") ? &ventes : nullptr;
+    };
+    SynchronisationHybrideService service(std::move(c));
+    service.synchroniserMaintenant();
+    const QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 2);
+    for (const SyncConflict& conflit : ouverts)
+        service.keepServer(conflit);
+
+    ventes.appels.sort();
+    EXPECT_EQ(ventes.appels, (QStringList{"VTE-1 VTE-1 -", "VTE-2 VTE-2 4"}));
+    EXPECT_TRUE(service.conflicts().isEmpty());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'synced'")), 2);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'VTE-1'")), 0);
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'VTE-2'")), 4);
+}
+
 } // namespace
