@@ -8,6 +8,7 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/horloge.h"
+#include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "core/secure_random.h"
 #include "core/settings_store.h"
