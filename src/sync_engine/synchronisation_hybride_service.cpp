@@ -5,6 +5,7 @@
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "security/enterprise_security_local_apply_service.h"
+#include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_outbox_event.h"
 #include "sync/synchronisation_outbox_service.h"
