@@ -35,6 +35,7 @@
 #include <vector>
 
 using namespace zelvan;
+using mesure::Appareil;
 using mesure::Poste;
 using mesure::Principal;
 
@@ -94,52 +95,25 @@ private:
     QString m_serverId;
 };
 
-// One device: its database (a cashier signed in, an open register, hybride mode), its recorded
-// gateway and its run, built as the program builds it.
-struct Appareil {
-    Appareil(Principal& principal, const QString& id)
-        : poste(principal, id),
-          base(mesure::Volumes{
-              .produits = kProduits, .fondCaisse = 10000, .modeSynchronisation = QStringLiteral("hybride")}),
-          passerelle(poste, principal.identite.serverId) {
-        base.connecter({QStringLiteral("ventes.creer"), QStringLiteral("parametres.modifier")});
-        ApplicationServices& s = base.services();
-        ServicesSyncEngine* moteur = &s.syncEngine();
-        run = std::make_unique<SynchronisationHybrideService>(SynchronisationHybrideService::Collaborateurs{
-            s.core().contexte(),
-            principal.identite.serverId,
-            s.database(),
-            [id] { return id; },
-            [] {},
-            passerelle,
-            *moteur->accesSynchronisation(),
-            *moteur->reglagesSynchronisation(),
-            s.outbox(),
-            [this] { return poste.credential; },
-            [] { return std::optional<qint64>(); },
-            s.securite().contexteSecurite(),
-            horloge,
-            [moteur](const QString& type) { return moteur->projection(type); },
-            {},
-            {}});
-    }
-    void executer() {
-        passerelle.requetes.clear();
-        passerelle.reponses.clear();
-        run->synchroniserMaintenant();
-    }
+std::unique_ptr<SynchronisationRemoteGateway> enregistrer(Poste& poste, const QString& serverId) {
+    return std::make_unique<PasserelleEnregistree>(poste, serverId);
+}
 
-    Poste poste;
-    mesure::BancDonnees base;
-    PasserelleEnregistree passerelle;
-    HorlogeSysteme horloge;
-    std::unique_ptr<SynchronisationHybrideService> run;
-};
+PasserelleEnregistree& enregistree(Appareil& appareil) {
+    return static_cast<PasserelleEnregistree&>(*appareil.enveloppe);
+}
+
+// Clears what the device's gateway recorded, then runs once.
+void executer(Appareil& appareil) {
+    enregistree(appareil).requetes.clear();
+    enregistree(appareil).reponses.clear();
+    appareil.run->synchroniserMaintenant();
+}
 
 struct BancAllerRetour {
     Principal principal;
-    Appareil a{principal, QStringLiteral("appareil-a")};
-    Appareil b{principal, QStringLiteral("appareil-b")};
+    Appareil a{principal, QStringLiteral("appareil-a"), kProduits, enregistrer};
+    Appareil b{principal, QStringLiteral("appareil-b"), kProduits, enregistrer};
     test::ServeurLanScripte nu;
     std::vector<QByteArray> requetes;
     std::vector<QByteArray> reponses;
@@ -147,7 +121,7 @@ struct BancAllerRetour {
     QString derniere;
 
     BancAllerRetour() {
-        a.passerelle.port = b.passerelle.port = nu.port();
+        enregistree(a).port = enregistree(b).port = nu.port();
         // The principal device knows the products both devices hold.
         SyncPushBatch produits{a.poste.contexte(), {}};
         for (int p = 1; p <= kProduits; ++p) {
@@ -169,8 +143,8 @@ struct BancAllerRetour {
         }
         a.poste.gateway->push(produits).result();
         // Each device's first run takes the snapshot; later runs start from its cursor.
-        a.executer();
-        b.executer();
+        executer(a);
+        executer(b);
         nu.repondre([this](const test::RequeteRecue&) {
             const QByteArray corps = suivante < reponses.size() ? reponses[suivante] : QByteArray();
             ++suivante;
@@ -253,17 +227,19 @@ void BM_VenteAllerRetour(benchmark::State& state) {
         state.PauseTiming();
         b.vendre();
         state.ResumeTiming();
-        b.a.executer();
-        b.b.executer();
+        executer(b.a);
+        executer(b.b);
         state.PauseTiming();
         if (!b.vueSurB()) {
             state.SkipWithError("the sale did not reach device B");
             return;
         }
-        b.requetes = b.a.passerelle.requetes;
-        b.requetes.insert(b.requetes.end(), b.b.passerelle.requetes.begin(), b.b.passerelle.requetes.end());
-        b.reponses = b.a.passerelle.reponses;
-        b.reponses.insert(b.reponses.end(), b.b.passerelle.reponses.begin(), b.b.passerelle.reponses.end());
+        b.requetes = enregistree(b.a).requetes;
+        b.requetes.insert(b.requetes.end(), enregistree(b.b).requetes.begin(),
+                          enregistree(b.b).requetes.end());
+        b.reponses = enregistree(b.a).reponses;
+        b.reponses.insert(b.reponses.end(), enregistree(b.b).reponses.begin(),
+                          enregistree(b.b).reponses.end());
         state.ResumeTiming();
     }
 }

@@ -3,9 +3,12 @@
 // The principal device and its paired devices as the synchronisation benchmarks meet them:
 // the server database, its worker and thread, the identity, the devices' credentials and the
 // listener on 127.0.0.1 (a free port); each device's pinned gateway.
+#include "app/application_services.h"
+#include "banc_donnees.h"
 #include "core/database_worker.h"
 #include "core/horloge.h"
 #include "core/secure_random.h"
+#include "core/services_core.h"
 #include "lan/http_synchronisation_remote_gateway.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_configuration_revision.h"
@@ -13,11 +16,18 @@
 #include "lan/lan_security_service.h"
 #include "lan/lan_sync_server.h"
 #include "platform/secret_store.h"
+#include "security/security_context_service.h"
+#include "security/services_securite.h"
+#include "sync/synchronisation_remote_gateway.h"
+#include "sync_engine/services_sync_engine.h"
+#include "sync_engine/synchronisation_hybride_service.h"
+#include "sync_engine/synchronisation_mode.h"
 #include "sync_server/scoped_persistent_gateway.h"
 #include "sync_server/services_serveur_sync.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace zelvan::mesure {
@@ -103,6 +113,47 @@ struct Poste {
     LanConfigurationRevision revision;
     LanClientPairingStore store{secrets, revision};
     std::unique_ptr<HttpSynchronisationRemoteGateway> gateway;
+};
+
+// One device: its database (a cashier signed in, an open register, hybride mode) and its run,
+// built as the program builds it, over its pinned gateway or a wrapper of it.
+struct Appareil {
+    using Enveloppe =
+        std::function<std::unique_ptr<SynchronisationRemoteGateway>(Poste&, const QString& serverId)>;
+
+    Appareil(Principal& principal, const QString& id, int produits, const Enveloppe& envelopper = {})
+        : poste(principal, id),
+          base(Volumes{
+              .produits = produits, .fondCaisse = 10000, .modeSynchronisation = QStringLiteral("hybride")}) {
+        if (envelopper)
+            enveloppe = envelopper(poste, principal.identite.serverId);
+        base.connecter({QStringLiteral("ventes.creer"), QStringLiteral("parametres.modifier")});
+        ApplicationServices& s = base.services();
+        ServicesSyncEngine* moteur = &s.syncEngine();
+        run = std::make_unique<SynchronisationHybrideService>(SynchronisationHybrideService::Collaborateurs{
+            s.core().contexte(),
+            principal.identite.serverId,
+            s.database(),
+            [id] { return id; },
+            [] {},
+            enveloppe ? *enveloppe : static_cast<SynchronisationRemoteGateway&>(*poste.gateway),
+            *moteur->accesSynchronisation(),
+            *moteur->reglagesSynchronisation(),
+            s.outbox(),
+            [this] { return poste.credential; },
+            [] { return std::optional<qint64>(); },
+            s.securite().contexteSecurite(),
+            horloge,
+            [moteur](const QString& type) { return moteur->projection(type); },
+            {},
+            {}});
+    }
+
+    Poste poste;
+    BancDonnees base;
+    std::unique_ptr<SynchronisationRemoteGateway> enveloppe;
+    HorlogeSysteme horloge;
+    std::unique_ptr<SynchronisationHybrideService> run;
 };
 
 } // namespace zelvan::mesure
