@@ -1,5 +1,7 @@
 #include "printing/nom_fichier_document.h"
 
+#include <QList>
+
 namespace zelvan {
 
 QString referencePourNomFichier(const QString& reference) {
