@@ -202,6 +202,7 @@ const QList<SyncEntityDefinition>& SyncEntityRegistry::entries() {
           QStringLiteral("login"),
           QStringLiteral("displayName"),
           QStringLiteral("active"),
+          QStringLiteral("mustChangePassword"),
           QStringLiteral("passwordHash"),
           QStringLiteral("passwordSalt"),
           QStringLiteral("passwordAlgorithm"),
