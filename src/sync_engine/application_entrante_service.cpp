@@ -4,6 +4,7 @@
 #include "core/horloge.h"
 #include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
+#include "sync/sync_payload_builder.h"
 #include "sync/valeurs_entite_entrante.h"
 #include "sync_engine/sqlite_conflict_repository.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -185,6 +186,10 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                         ++tranche.ignores;
                         continue;
                     }
+                    if (retenuParConflit(transaction, changement, entrepriseId, etablissementId)) {
+                        ++tranche.ignores;
+                        continue;
+                    }
                     QString refus;
                     transaction.execute(QStringLiteral("SAVEPOINT changement_entrant"));
                     try {
@@ -222,6 +227,37 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
             m_apresTranche(bilan.tranches);
     }
     return bilan;
+}
+
+bool ApplicationEntranteService::retenuParConflit(DatabaseExecutor& transaction,
+                                                  const SyncRemoteChange& changement, qint64 entrepriseId,
+                                                  qint64 etablissementId) {
+    // While this device's own edit of a plain entity waits on the user's choice, the pulled
+    // copy must not overwrite it: "Garder local" would send an edit the screen no longer
+    // shows. A newer server copy goes into the open conflict instead, so that "Garder
+    // serveur" applies it and "Garder local" expects its version.
+    if (estAgregat(changement.entityType))
+        return false;
+    const auto conflit = transaction.firstRow(
+        QStringLiteral("SELECT id, serverVersion FROM sync_conflicts WHERE entrepriseId = ? AND "
+                       "etablissementId = ? AND entityType = ? AND entityId = ? AND status = 'open' AND "
+                       "(CASE WHEN json_valid(localData) THEN json_extract(localData, '$.kind') END) "
+                       "IS NOT 'inbound' ORDER BY id DESC LIMIT 1"),
+        {entrepriseId, etablissementId, changement.entityType, changement.entityId});
+    if (!conflit)
+        return false;
+    if (changement.serverVersion > conflit->value(QStringLiteral("serverVersion")).toLongLong()) {
+        nlohmann::ordered_json serveur = nlohmann::ordered_json::object();
+        if (changement.operation == SyncOperation::Delete)
+            serveur["tombstone"] = true;
+        else
+            serveur = SyncPayloadBuilder::versJson(QVariant(changement.data));
+        transaction.rawUpdate(
+            QStringLiteral("UPDATE sync_conflicts SET serverData = ?, serverVersion = ? WHERE id = ?"),
+            {QString::fromStdString(serveur.dump()), changement.serverVersion,
+             conflit->value(QStringLiteral("id"))});
+    }
+    return true;
 }
 
 void ApplicationEntranteService::_applyChange(DatabaseExecutor& transaction,

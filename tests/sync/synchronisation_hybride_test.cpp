@@ -308,6 +308,43 @@ TEST_F(SynchronisationHybride,
     EXPECT_ANY_THROW(service.conflicts());
 }
 
+TEST_F(SynchronisationHybride, APulledCopyOfAContestedCustomerWaitsInItsConflictInsteadOfOverwritingIt) {
+    // The other device's rename comes back in the same run's pull, then once more renamed.
+    const QString conteste = clientLocal(QStringLiteral("C1"), QStringLiteral("Binta"));
+    passerelle.reponse.conflicts = {{conteste, 2, QStringLiteral("{\"nom\":\"Awa\",\"syncId\":\"C1\"}")}};
+    SyncPullResult page;
+    page.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa"), 2),
+                    client(QStringLiteral("C2"), QStringLiteral("Coumba"), 1)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    SynchronisationHybrideService service(collaborateurs());
+    service.synchroniserMaintenant();
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Binta"));
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C2'")).toString(),
+              QStringLiteral("Coumba"))
+        << "the rest of the page lands";
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'C1'")), 0);
+
+    SyncPullResult suivante;
+    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3)};
+    suivante.cursor = QStringLiteral("c-2");
+    passerelle.pages = {suivante};
+    passerelle.reponse = {};
+    service.synchroniserMaintenant();
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Binta"));
+    QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 1);
+    EXPECT_EQ(ouverts[0].serverVersion, 3);
+
+    service.keepServer(ouverts[0]);
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Awa Sow"));
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C1'")), 3);
+    EXPECT_TRUE(service.conflicts().isEmpty());
+}
+
 TEST_F(SynchronisationHybride, RetryingAnInboundConflictAppliesThePulledChangeOnceItsCauseIsGone) {
     SyncPullResult page;
     page.changes = {client(QStringLiteral("C5"), QStringLiteral("   "), 4)};
