@@ -166,7 +166,10 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
             if (it == parId.cend())
                 continue;
             m_c.outbox.markSynced(*base, ack.eventId, ack.serverVersion);
-            if (ack.serverVersion)
+            // An aggregate's own copy comes back in the pull with the server's stock figures
+            // after it; holding its version now would skip them and leave this device's stock
+            // short of the other devices' operations the server put before it.
+            if (ack.serverVersion && !ApplicationEntranteService::estAgregat(it->entityType))
                 m_entrant->_saveEntityVersionWithExecutor(*base, it->entityType, it->entityId,
                                                           *ack.serverVersion, it->entrepriseId,
                                                           it->etablissementId);

@@ -436,4 +436,53 @@ TEST_F(SynchronisationHybride, KeepServerOnAnAggregateHandsTheLocalPayloadToItsO
     EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'VTE-2'")), 4);
 }
 
+// The server's copy of an accepted aggregate carries the stock figures after it; it must
+// reach the owner's projection when it comes back in the pull, where a plain entity's echo
+// is skipped by the version its acknowledgement stored.
+TEST_F(SynchronisationHybride, AnAcceptedAggregatesOwnCopyComesBackThroughItsProjection) {
+    class Enregistreuse : public ProjectionEntrante {
+    public:
+        QString typeEntite() const override { return QStringLiteral("saleAggregate"); }
+        void appliquerDansTransaction(DatabaseExecutor&, const SyncRemoteChange& changement, qint64, qint64,
+                                      bool) override {
+            appels << changement.entityId + QLatin1Char(' ') + QString::number(changement.serverVersion);
+        }
+        QStringList appels;
+    } ventes;
+    QString eventId;
+    db().transaction([&](DatabaseExecutor& t) {
+        eventId = *outbox.enqueue(QStringLiteral("VTE-3"), QStringLiteral("saleAggregate"), 1, 1, t,
+                                  SyncOperation::Update,
+                                  QVariantMap{{QStringLiteral("reference"), QStringLiteral("VTE-3")}});
+    });
+    const QString accepteClient = clientLocal(QStringLiteral("C7"), QStringLiteral("Awa"));
+    passerelle.reponse.accepted = {{eventId, 7, std::nullopt}, {accepteClient, 2, std::nullopt}};
+    SyncRemoteChange echo;
+    echo.entityType = QStringLiteral("saleAggregate");
+    echo.entityId = QStringLiteral("VTE-3");
+    echo.serverVersion = 7;
+    echo.data = {{QStringLiteral("reference"), QStringLiteral("VTE-3")}};
+    SyncPullResult page;
+    page.changes = {echo, client(QStringLiteral("C7"), QStringLiteral("Awa"), 2)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    auto c = collaborateurs();
+    c.projections = [&](const QString& type) -> ProjectionEntrante* {
+        if (type == QLatin1String("saleAggregate"))
+            return &ventes;
+        return type == QLatin1String("client") ? &clients : nullptr;
+    };
+    SynchronisationHybrideService service(std::move(c));
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(ventes.appels, QStringList{"VTE-3 7"});
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'VTE-3'")), 7);
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C7'")), 2);
+    EXPECT_EQ(r.acceptedCount, 2);
+
+    // Pulled again after a lost cursor, it is a replay and goes nowhere.
+    passerelle.pages = {page};
+    service.synchroniserMaintenant();
+    EXPECT_EQ(ventes.appels.size(), 1);
+}
+
 } // namespace
