@@ -163,10 +163,19 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
         // between two slices.
         m_c.database.worker().executer([&] {
             const auto avant = m_c.horloge();
+            auto finBoucle = avant;
             m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
                 tranche = {};
                 m_c.verifierPortee();
                 const auto debut = m_c.horloge();
+                // A slice stops before the change that would take it past the budget: the
+                // mean cost of the changes it wrote stands for the next one (a version already
+                // held costs next to nothing and is left out).
+                const auto resteDuBudget = [&] {
+                    const auto ecoule = m_c.horloge() - debut;
+                    const auto ecrits = std::max(1, tranche.appliques + tranche.misEnQuarantaine);
+                    return ecoule + ecoule / ecrits + m_finTranche < m_budget;
+                };
                 do {
                     m_c.verifierPortee();
                     const SyncRemoteChange& changement = tries[i];
@@ -213,10 +222,15 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                     transaction.execute(QStringLiteral("RELEASE changement_entrant"));
                     m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId, refus);
                     ++tranche.misEnQuarantaine;
-                } while (i < n && m_c.horloge() - debut < m_budget);
+                } while (i < n && resteDuBudget());
                 m_c.verifierPortee();
+                finBoucle = m_c.horloge();
             });
             tranche.tenueMax = m_c.horloge() - avant;
+            // What committing the slice cost comes off the next slice's budget, so
+            // that the whole hold stays near the budget rather than the changes alone.
+            m_finTranche = std::clamp(tranche.tenueMax - (finBoucle - avant),
+                                      std::chrono::nanoseconds::zero(), m_budget / 2);
         });
         bilan.appliques += tranche.appliques;
         bilan.ignores += tranche.ignores;

@@ -113,6 +113,8 @@ private:
 
     Collaborateurs m_c;
     std::chrono::nanoseconds m_budget = std::chrono::milliseconds(50);
+    // The last slice's hold outside its changes (begin, commit), kept off the next budget.
+    std::chrono::nanoseconds m_finTranche{0};
     std::function<void(int)> m_apresTranche;
 };
 
