@@ -31,6 +31,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -216,9 +217,16 @@ struct BancAllerRetour {
     }
 };
 
-BancAllerRetour& banc() {
-    static BancAllerRetour instance;
+// Made on first use, torn down by main while the application object still runs the threads.
+std::unique_ptr<BancAllerRetour>& instanceBanc() {
+    static std::unique_ptr<BancAllerRetour> instance;
     return instance;
+}
+
+BancAllerRetour& banc() {
+    if (!instanceBanc())
+        instanceBanc() = std::make_unique<BancAllerRetour>();
+    return *instanceBanc();
 }
 
 void BM_VenteAllerRetour(benchmark::State& state) {
@@ -259,8 +267,10 @@ void BM_VenteAllerRetourTlsNu(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_VenteAllerRetour)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
-BENCHMARK(BM_VenteAllerRetourTlsNu)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+// Each device stays under the principal device's 180 requests a minute: 30 runs of a few
+// requests each, past which the listener answers 429 as it would to any device.
+BENCHMARK(BM_VenteAllerRetour)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_VenteAllerRetourTlsNu)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 ZELVAN_BANC_PRINCIPAL(sync_roundtrip_bench) {
     QCoreApplication application(argc, argv);
@@ -269,5 +279,7 @@ ZELVAN_BANC_PRINCIPAL(sync_roundtrip_bench) {
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();
     releve.ratio("sync_sale_roundtrip_vs_bare", "BM_VenteAllerRetour", "BM_VenteAllerRetourTlsNu", "3");
+    std::fflush(stdout);
+    instanceBanc().reset();
     return 0;
 }
