@@ -429,11 +429,12 @@ void ProjectionVenteEntrante::appliquerProjectionsLots(DatabaseExecutor& transac
 void ProjectionVenteEntrante::garderServeurDansTransaction(
     DatabaseExecutor& transaction, const QString& entiteId, const QVariantMap& donneesLocales,
     const std::optional<SyncRemoteChange>& versionServeur, qint64 entrepriseId, qint64 etablissementId) {
-    (void)entiteId;
     const ordered_json local = AgregatsAppliques::json(donneesLocales);
-    if (sync_json::egal(local, "action", "cancellation"))
+    if (sync_json::egal(local, "action", "cancellation")) {
         m_ventes.retablirVenteDansTransaction(transaction, texte(local, "originalAggregateSyncId"));
-    else
+        if (!versionServeur)
+            AgregatsAppliques::oublier(transaction, typeVente, entiteId, entrepriseId, etablissementId);
+    } else
         m_ventes.annulerRefuseeParServeurDansTransaction(transaction, texte(local, "reference"));
     if (versionServeur)
         appliquerDansTransaction(transaction, *versionServeur, entrepriseId, etablissementId, true);

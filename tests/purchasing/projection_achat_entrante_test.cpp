@@ -159,9 +159,9 @@ TEST_F(ProjectionAchatTest, KeepServerTakesARefusedPurchaseBackOutOfStockLotsAnd
     appliquer(local);
     // As this device's own purchase paid it out of the register.
     db().rawInsert(
-        QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, reference, "
-                       "origine, entrepriseId, etablissementId) VALUES (?, '2026-03-05T11:00:00', "
-                       "'sortie', 1800, 'ACH-L1', 'ACHAT', 1, 1)"),
+        QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                       "reference, origine, entrepriseId, etablissementId) VALUES (?, '2026-03-05T11:00:00', "
+                       "'sortie', 1800, 8200, 'ACH-L1', 'ACHAT', 1, 1)"),
         {caisseId});
     ASSERT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "24");
     ASSERT_EQ(texte("SELECT '' || (quantiteDisponible + 0.0) FROM lots WHERE syncId = 'batch-riz'"), "7.0");
@@ -176,10 +176,10 @@ TEST_F(ProjectionAchatTest, KeepServerTakesARefusedPurchaseBackOutOfStockLotsAnd
     EXPECT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "20");
     EXPECT_EQ(texte("SELECT '' || (quantiteDisponible + 0.0) FROM lots WHERE syncId = 'batch-riz'"), "5.0");
     EXPECT_EQ(texte("SELECT statut FROM achats_groupes WHERE reference = 'ACH-L1'"), "ANNULE");
-    EXPECT_EQ(
-        texte("SELECT TOTAL(CASE type WHEN 'entree' THEN montant ELSE -montant END) FROM mouvements_caisse "
-              "WHERE reference = 'ACH-L1'"),
-        "0.0");
+    EXPECT_EQ(texte("SELECT '' || TOTAL(CASE type WHEN 'entree' THEN montant ELSE -montant END) FROM "
+                    "mouvements_caisse "
+                    "WHERE reference = 'ACH-L1'"),
+              "0.0");
     EXPECT_EQ(texte("SELECT COUNT(*) FROM mouvements_stock WHERE reference = 'ACH-L1' AND motif = '" +
                     ProjectionAchatEntrante::motifRefusServeur() + "'"),
               "1");

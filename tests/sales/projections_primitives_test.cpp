@@ -59,9 +59,10 @@ protected:
     }
     QString etat() {
         return db()
-            .scalar(
-                QStringLiteral("SELECT (SELECT group_concat(stockX2, ' ') FROM produits) || ' | ' || "
-                               "(SELECT group_concat(quantiteDisponibleX2 || ' ' || statut, ' ') FROM lots)"))
+            .scalar(QStringLiteral(
+                "SELECT (SELECT group_concat(stockX2, ' ') FROM (SELECT stockX2 FROM produits ORDER "
+                "BY id)) || ' | ' || (SELECT group_concat(quantiteDisponibleX2 || ' ' || statut, "
+                "' ') FROM (SELECT * FROM lots ORDER BY id))"))
             ->toString();
     }
 
@@ -146,6 +147,7 @@ TEST_F(ProjectionsPrimitivesTest, EveryPulledAggregateAndEveryReversalMovesStock
                                 {"prixAchatUnitaire", 400},
                                 {"sousTotal", 1200},
                                 {"codeBarres", QJsonValue::Null},
+                                {"suiviLots", true},
                                 {"serverStockAfter", 13},
                                 {"serverAverageCostAfter", 400},
                                 {"lotAllocations", QJsonArray{QJsonObject{{"allocationSyncId", "n-1"},
