@@ -335,9 +335,16 @@ struct BancVentes {
     }
 };
 
-BancVentes& banc() {
-    static BancVentes instance;
+// Made on first use, torn down by main while the application object still runs the threads.
+std::unique_ptr<BancVentes>& instanceBanc() {
+    static std::unique_ptr<BancVentes> instance;
     return instance;
+}
+
+BancVentes& banc() {
+    if (!instanceBanc())
+        instanceBanc() = std::make_unique<BancVentes>();
+    return *instanceBanc();
 }
 
 void BM_Sync10000Ventes(benchmark::State& state) {
@@ -382,9 +389,15 @@ struct BancEnAttente {
     }
 };
 
-BancEnAttente& enAttente() {
-    static BancEnAttente instance;
+std::unique_ptr<BancEnAttente>& instanceEnAttente() {
+    static std::unique_ptr<BancEnAttente> instance;
     return instance;
+}
+
+BancEnAttente& enAttente() {
+    if (!instanceEnAttente())
+        instanceEnAttente() = std::make_unique<BancEnAttente>();
+    return *instanceEnAttente();
 }
 
 void BM_StockNonAcquitte(benchmark::State& state) {
@@ -438,5 +451,8 @@ ZELVAN_BANC_PRINCIPAL(sync_sales_bench) {
     benchmark::Shutdown();
     releve.ratio("sync_10000_sales_vs_bare", "BM_Sync10000Ventes", "BM_Sync10000VentesBrut", "3");
     releve.ratio("unacked_stock_vs_bare_sum", "BM_StockNonAcquitte", "BM_StockNonAcquitteSommeBrute", "1.5");
+    std::fflush(stdout);
+    instanceEnAttente().reset();
+    instanceBanc().reset();
     return 0;
 }
