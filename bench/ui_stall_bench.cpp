@@ -61,6 +61,7 @@
 
 #include "banc_donnees.h"
 #include "banc_finance.h"
+#include "banc_lan.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -77,6 +78,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace zelvan;
 using namespace zelvan::mesure;
@@ -701,6 +703,93 @@ void BM_ValorisationOuverture(benchmark::State& state) {
     }
 }
 
+// A device's runs while the window is shown: they push 1 000 pending events (50 a run, as the
+// claim takes them) and pull 5 000 changes another device sent, on the sync thread, each
+// database step on the business database's worker; the window's thread only paints.
+constexpr int kEvenementsPousses = 1'000;
+constexpr int kChangementsTires = 5'000;
+
+void pousserProduits(Poste& poste, int debut, int nombre) {
+    for (int lot = debut; lot < debut + nombre; lot += 500) {
+        SyncPushBatch produits{poste.contexte(), {}};
+        for (int i = lot; i < std::min(lot + 500, debut + nombre); ++i) {
+            SyncOutboxEvent e;
+            e.eventId = QStringLiteral("evt-%1-%2").arg(poste.deviceId).arg(i);
+            e.entityType = QStringLiteral("product");
+            e.entityId = QStringLiteral("product-b-%1").arg(i);
+            e.operation = SyncOperation::Create;
+            e.payload =
+                QStringLiteral(
+                    R"({"syncId":"product-b-%1","nom":"Produit B %1","prixAchat":500,"prixVente":750})")
+                    .arg(i);
+            e.createdAtUtc = e.updatedAtUtc = QStringLiteral("2027-01-01T08:00:00.000Z");
+            e.sourceDeviceId = poste.deviceId;
+            e.entrepriseId = 1;
+            e.etablissementId = 1;
+            e.localVersion = 1;
+            produits.events << e;
+        }
+        poste.gateway->push(produits).result();
+    }
+}
+
+void BM_RunSynchronisation(benchmark::State& state) {
+    Principal principal;
+    Poste autre(principal, QStringLiteral("appareil-b"));
+    Appareil a(principal, QStringLiteral("appareil-a"), 10);
+    pousserProduits(autre, 0, kChangementsTires);
+    sqlite3* db = a.base.brut();
+    executerBrut(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* st = preparer(
+        db,
+        "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, attemptCount, "
+        "createdAtUtc, updatedAtUtc, sourceDeviceId, entrepriseId, etablissementId, localVersion) VALUES "
+        "(?, 'product', ?, 'create', ?, 'pending', 0, '2027-01-01T08:00:00.000000Z', "
+        "'2027-01-01T08:00:00.000000Z', 'appareil-a', ?, ?, 1)");
+    for (int i = 0; i < kEvenementsPousses; ++i) {
+        const std::string id = "product-a-" + std::to_string(i);
+        lierTexte(st, 1, "ev-run-" + std::to_string(i));
+        lierTexte(st, 2, id);
+        lierTexte(st, 3, "{\"nom\":\"Produit A " + std::to_string(i) + "\",\"syncId\":\"" + id + "\"}");
+        sqlite3_bind_int64(st, 4, a.base.entrepriseId());
+        sqlite3_bind_int64(st, 5, a.base.etablissementId());
+        pas(db, st);
+    }
+    sqlite3_finalize(st);
+    executerBrut(db, "COMMIT");
+    Fenetre f;
+    for (auto _ : state) {
+        std::atomic<bool> fini{false};
+        std::atomic<qint64> recus{0};
+        std::thread synchronisation;
+        const Mesure m = mesurerUiStall(
+            f,
+            [&] {
+                synchronisation = std::thread([&] {
+                    try {
+                        for (int i = 0; i < kEvenementsPousses / 50 + 1; ++i)
+                            recus += a.run->synchroniserMaintenant().receivedCount;
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "run: %s\n", e.what());
+                    }
+                    fini = true;
+                });
+                return new QWidget;
+            },
+            [&](QWidget*) { return fini.load(); });
+        synchronisation.join();
+        const qint64 restants =
+            a.base.db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'synced'"))
+                ->toLongLong();
+        if (recus < kChangementsTires || restants != 0) {
+            state.SkipWithError("the runs did not push and pull everything");
+            return;
+        }
+        rendre(state, m);
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -778,6 +867,7 @@ BENCHMARK(BM_ValorisationOuverture)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunSynchronisation)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -812,6 +902,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_statistics_page_year", "BM_StatistiquesAnnee", 0.016, "1");
     releve.ratioSecondes("ui_stall_valuation_page_open", "BM_ValorisationOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_backup_page_open", "BM_SauvegardesOuverture", 0.016, "1");
+    releve.ratioSecondes("ui_stall_sync_run", "BM_RunSynchronisation", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -228,14 +228,11 @@ ApplicationServices::ApplicationServices(Options options)
                                     m_achats->projectionsEntrantes()})
         for (ProjectionEntrante* projection : projections)
             m_syncEngine->enregistrerProjection(*projection);
-    // The aggregate projections each business owner builds over its own primitives; the
-    // engine takes those of the types its registry synchronises (stock adjustments travel
-    // outside it for now).
+    // The aggregate projections each business owner builds over its own primitives.
     for (auto* projection : m_ventes->projectionsSync() + m_achats->projectionsSync() +
                                 m_clients->projectionsSync() + m_fournisseurs->projectionsSync() +
                                 m_inventaire->projectionsSync() + m_stock->projectionsSync())
-        if (SyncEntityRegistry::supports(projection->typeEntite()))
-            m_syncEngine->enregistrerProjection(*projection);
+        m_syncEngine->enregistrerProjection(*projection);
     if (options.appareilPrincipal) {
         const QString dossier = options.emplacement.applicationSupportFolder.isEmpty()
                                     ? ApplicationSupportFolder::resolve()

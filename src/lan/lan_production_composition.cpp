@@ -199,6 +199,8 @@ LanHostState LanProductionComposition::startServer() {
     const std::optional<quint16> port = server->boundPort();
     if (!port)
         throw StateError(messageNoPort());
+    if (m_d.port == 0)
+        m_portRetenu = *port;
     const QString endpoint = QStringLiteral("https://%1:%2").arg(address).arg(*port);
     checkApplicationAccess();
 
@@ -223,7 +225,7 @@ std::shared_ptr<LanSyncServer> LanProductionComposition::makeServer(const QStrin
         *m_security, worker, m_d.serveur->gateway(), uuids, hostDeviceId);
     LanSyncServerSetup setup;
     setup.configuration.address = address;
-    setup.configuration.port = m_d.port;
+    setup.configuration.port = m_d.port != 0 ? m_d.port : m_portRetenu.load();
     setup.tls = tls;
     setup.sync.gateway = persistentGatewayForScope(m_d.serveur->gateway());
     setup.sync.authenticator = m_authenticator.get();

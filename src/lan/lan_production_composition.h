@@ -146,6 +146,10 @@ private:
     bool m_gatewayInitialised = false;
     bool m_suspended = false;
     bool m_wasRunning = false;
+    // With port 0, the port the first listener took: every later listener of this
+    // composition asks for it again, so that a scope's restart keeps the host pairing's
+    // endpoint (a new port would rewrite it and restart the scope once more).
+    std::atomic<quint16> m_portRetenu{0};
 };
 
 } // namespace zelvan

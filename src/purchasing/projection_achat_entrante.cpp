@@ -1,5 +1,9 @@
 #include "purchasing/projection_achat_entrante.h"
 
+#include "cash/caisse_service.h"
+#include "cash/origines_mouvement_caisse.h"
+#include "cash/types_mouvement_caisse.h"
+#include "core/date_iso.h"
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "stock/figures_serveur.h"
@@ -91,8 +95,9 @@ void journaliserSansMouvement(MouvementStockService& mouvements, DatabaseExecuto
 
 } // namespace
 
-ProjectionAchatEntrante::ProjectionAchatEntrante(MouvementStockService& mouvements, Horloge& horloge)
-    : m_mouvements(mouvements), m_horloge(horloge) {}
+ProjectionAchatEntrante::ProjectionAchatEntrante(MouvementStockService& mouvements, CaisseService& caisse,
+                                                 Horloge& horloge)
+    : m_mouvements(mouvements), m_caisse(caisse), m_horloge(horloge) {}
 
 QString ProjectionAchatEntrante::typeEntite() const {
     return typeAchat;
@@ -346,6 +351,94 @@ void ProjectionAchatEntrante::appliquerRetour(DatabaseExecutor& transaction, con
                                          entiteId, QStringLiteral("Lot de compensation introuvable."),
                                          QStringLiteral("Projection de lot compensée invalide."));
     }
+}
+
+void ProjectionAchatEntrante::garderServeurDansTransaction(
+    DatabaseExecutor& transaction, const QString& entiteId, const QVariantMap& donneesLocales,
+    const std::optional<SyncRemoteChange>& versionServeur, qint64 entrepriseId, qint64 etablissementId) {
+    (void)entiteId;
+    const ordered_json local = AgregatsAppliques::json(donneesLocales);
+    // This device makes no purchase cancellation of its own: only a purchase has anything to undo.
+    if (sync_json::egal(local, "action", "purchase")) {
+        const QString reference = texte(local, "reference");
+        std::optional<std::pair<qint64, QString>> entete;
+        transaction.rawQueryEach(
+            QStringLiteral(
+                "SELECT id, COALESCE(statut, 'VALIDE') FROM achats_groupes WHERE reference = ? AND "
+                "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+            {reference, entrepriseId, etablissementId},
+            [&entete](const SqlRowView& l) { entete = std::make_pair(l.integer(0), l.text(1)); });
+        if (entete && entete->second.trimmed().toUpper() != QStringLiteral("ANNULE"))
+            annulerAchatRefuse(transaction, local, entete->first, entrepriseId, etablissementId);
+    }
+    if (versionServeur)
+        appliquerDansTransaction(transaction, *versionServeur, entrepriseId, etablissementId, true);
+}
+
+void ProjectionAchatEntrante::annulerAchatRefuse(DatabaseExecutor& transaction, const ordered_json& achat,
+                                                 qint64 achatId, qint64 entrepriseId,
+                                                 qint64 etablissementId) {
+    const QString reference = texte(achat, "reference");
+    const QDateTime instant = m_horloge.maintenant();
+    const QString date = DateIso::local(instant);
+    MouvementStockProduit stock(m_mouvements);
+    MouvementLot lots;
+    for (const auto& ligne : liste(achat, "lines")) {
+        const auto produit =
+            lireProduit(transaction, texte(ligne, "productSyncId"), entrepriseId, etablissementId);
+        if (!produit)
+            continue;
+        const QString nom = texte(ligne, "nomProduit");
+        const qint64 x2 = std::llround(nombre(ligne, "quantite") * 2.0);
+        if (x2 > 0) {
+            ChangementStockProduit retrait;
+            retrait.produitId = produit->id;
+            retrait.lu = produit->stock;
+            retrait.variationX2 = -x2;
+            retrait.garde = GardeStock::Suffisant;
+            retrait.mouvement = mouvementAchat(nom, date, reference, achatId, motifRefusServeur(), QString());
+            if (!stock.appliquerDansTransaction(transaction, entrepriseId, etablissementId, retrait))
+                refuser(QStringLiteral("Stock insuffisant pour retirer l’achat refusé : %1.").arg(nom));
+        }
+        for (const auto& allocation : liste(ligne, "lotAllocations")) {
+            std::optional<std::pair<qint64, QVariant>> lot;
+            transaction.rawQueryEach(
+                QStringLiteral(
+                    "SELECT id, quantiteDisponible FROM lots WHERE syncId = ? AND entrepriseId = ? "
+                    "AND etablissementId = ? LIMIT 1"),
+                {texte(allocation, "lotSyncId"), entrepriseId, etablissementId},
+                [&lot](const SqlRowView& l) { lot = std::make_pair(l.integer(0), l.value(1)); });
+            const qint64 lotX2 = std::llround(nombre(allocation, "quantite") * 2.0);
+            if (!lot || lotX2 <= 0)
+                continue;
+            ChangementLot changement;
+            changement.lotId = lot->first;
+            changement.quantiteLue = lot->second;
+            changement.variationX2 = -lotX2;
+            changement.demiUnitesAdmises = true;
+            changement.instant = instant;
+            changement.horodatage = date;
+            if (!lots.appliquerDansTransaction(transaction, entrepriseId, etablissementId, changement))
+                refuser(QStringLiteral("Quantité insuffisante dans le lot %1.")
+                            .arg(texte(allocation, "numeroLot")));
+        }
+    }
+    // The cash the purchase paid out comes back into the register.
+    const auto paye = transaction.scalar(
+        QStringLiteral(
+            "SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
+            "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
+        {reference, OriginesMouvementCaisse::achat, TypesMouvementCaisse::sortie, entrepriseId,
+         etablissementId});
+    if (paye && !paye->isNull() && paye->toDouble() > 0.0)
+        m_caisse.insererMouvementDansTransactionPourContexte(
+            transaction, entrepriseId, etablissementId,
+            motifRefusServeur() + QStringLiteral(" : ") + reference, OriginesMouvementCaisse::achat,
+            reference, TypesMouvementCaisse::entree, paye->toDouble());
+    transaction.rawUpdate(
+        QStringLiteral("UPDATE achats_groupes SET statut = 'ANNULE', dateAnnulation = ? WHERE id = ? "
+                       "AND entrepriseId = ? AND etablissementId = ?"),
+        {date, achatId, entrepriseId, etablissementId});
 }
 
 } // namespace zelvan

@@ -6,6 +6,7 @@
 
 namespace zelvan {
 
+class CaisseService;
 class MouvementStockService;
 class Horloge;
 
@@ -15,11 +16,19 @@ class Horloge;
 // its movement and the record of the applied aggregate.
 class ProjectionAchatEntrante : public ProjectionEntrante {
 public:
-    ProjectionAchatEntrante(MouvementStockService& mouvements, Horloge& horloge);
+    ProjectionAchatEntrante(MouvementStockService& mouvements, CaisseService& caisse, Horloge& horloge);
 
     QString typeEntite() const override;
     void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                   qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+    // A purchase of this device that the principal device refused is undone here: its stock
+    // and the lots it filled taken away again (a stock already sold refuses), its cash paid
+    // out put back, and the purchase "ANNULE". The server's copy, when it holds one, follows.
+    void garderServeurDansTransaction(DatabaseExecutor& transaction, const QString& entiteId,
+                                      const QVariantMap& donneesLocales,
+                                      const std::optional<SyncRemoteChange>& versionServeur,
+                                      qint64 entrepriseId, qint64 etablissementId) override;
+    static QString motifRefusServeur() { return QStringLiteral("Achat refusé par le serveur"); }
 
     static QString messageReferenceUtilisee();
 
@@ -31,8 +40,11 @@ private:
     // This device's own purchase or cancellation coming back: only the server's figures.
     void appliquerRetour(DatabaseExecutor& transaction, const QString& entiteId,
                          const nlohmann::ordered_json& agregat, qint64 entrepriseId, qint64 etablissementId);
+    void annulerAchatRefuse(DatabaseExecutor& transaction, const nlohmann::ordered_json& achat,
+                            qint64 achatId, qint64 entrepriseId, qint64 etablissementId);
 
     MouvementStockService& m_mouvements;
+    CaisseService& m_caisse;
     Horloge& m_horloge;
 };
 

@@ -17,7 +17,8 @@ ServicesAchats::ServicesAchats(ServicesSocle& s, ServicesStock& stock, ServicesC
       m_achats(std::make_unique<AchatService>(s.database, s.contexte, s.autorisations, s.utilisateur,
                                               stock.lots(), stock.mouvements(), caisse.caisse(), s.agregats,
                                               s.outbox, s.audit, s.horloge, &comptesFournisseurs.dettes())),
-      m_projectionAchats(std::make_unique<ProjectionAchatEntrante>(stock.mouvements(), s.horloge)) {}
+      m_projectionAchats(
+          std::make_unique<ProjectionAchatEntrante>(stock.mouvements(), caisse.caisse(), s.horloge)) {}
 
 QList<ProjectionEntrante*> ServicesAchats::projectionsSync() {
     return {m_projectionAchats.get()};

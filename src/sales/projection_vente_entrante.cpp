@@ -2,6 +2,7 @@
 
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
+#include "sales/vente_service.h"
 #include "stock/mouvement_lot.h"
 #include "stock/mouvement_stock_produit.h"
 #include "stock/mouvement_stock_service.h"
@@ -125,8 +126,9 @@ MouvementStock mouvementVente(const QString& nomProduit, const QString& date, co
 
 } // namespace
 
-ProjectionVenteEntrante::ProjectionVenteEntrante(MouvementStockService& mouvements, Horloge& horloge)
-    : m_mouvements(mouvements), m_horloge(horloge) {}
+ProjectionVenteEntrante::ProjectionVenteEntrante(MouvementStockService& mouvements, VenteService& ventes,
+                                                 Horloge& horloge)
+    : m_mouvements(mouvements), m_ventes(ventes), m_horloge(horloge) {}
 
 QString ProjectionVenteEntrante::typeEntite() const {
     return typeVente;
@@ -422,6 +424,20 @@ void ProjectionVenteEntrante::appliquerProjectionsLots(DatabaseExecutor& transac
                                                              *lotId, std::nullopt, cible, instant, date))
             refuser(QStringLiteral("Projection de lot compensée invalide."));
     }
+}
+
+void ProjectionVenteEntrante::garderServeurDansTransaction(
+    DatabaseExecutor& transaction, const QString& entiteId, const QVariantMap& donneesLocales,
+    const std::optional<SyncRemoteChange>& versionServeur, qint64 entrepriseId, qint64 etablissementId) {
+    const ordered_json local = AgregatsAppliques::json(donneesLocales);
+    if (sync_json::egal(local, "action", "cancellation")) {
+        m_ventes.retablirVenteDansTransaction(transaction, texte(local, "originalAggregateSyncId"));
+        if (!versionServeur)
+            AgregatsAppliques::oublier(transaction, typeVente, entiteId, entrepriseId, etablissementId);
+    } else
+        m_ventes.annulerRefuseeParServeurDansTransaction(transaction, texte(local, "reference"));
+    if (versionServeur)
+        appliquerDansTransaction(transaction, *versionServeur, entrepriseId, etablissementId, true);
 }
 
 } // namespace zelvan

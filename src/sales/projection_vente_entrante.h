@@ -8,6 +8,7 @@ namespace zelvan {
 
 class MouvementStockService;
 class Horloge;
+class VenteService;
 
 // Sales and sale cancellations made on another device, as the principal device accepted
 // them: the sale's rows, its stock and lots through the stock and lot primitives, its
@@ -15,11 +16,18 @@ class Horloge;
 // with this device's pending sales on top (`StockNonAcquitte`).
 class ProjectionVenteEntrante : public ProjectionEntrante {
 public:
-    ProjectionVenteEntrante(MouvementStockService& mouvements, Horloge& horloge);
+    ProjectionVenteEntrante(MouvementStockService& mouvements, VenteService& ventes, Horloge& horloge);
 
     QString typeEntite() const override;
     void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                   qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+    // "Garder serveur" through the sale's own paths: a refused sale is cancelled here with no
+    // event; a refused cancellation makes the sale valid again, as the server holds it. The
+    // server's copy, when it holds one, follows.
+    void garderServeurDansTransaction(DatabaseExecutor& transaction, const QString& entiteId,
+                                      const QVariantMap& donneesLocales,
+                                      const std::optional<SyncRemoteChange>& versionServeur,
+                                      qint64 entrepriseId, qint64 etablissementId) override;
 
     // The text a remote sale meets when its reference belongs to another sale here.
     static QString messageReferenceUtilisee();
@@ -41,6 +49,7 @@ private:
                                   const QString& exclu = QString());
 
     MouvementStockService& m_mouvements;
+    VenteService& m_ventes;
     Horloge& m_horloge;
 };
 

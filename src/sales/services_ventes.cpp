@@ -14,7 +14,8 @@ ServicesVentes::ServicesVentes(ServicesSocle& s, ServicesStock& stock, ServicesC
     : m_ventes(std::make_unique<VenteService>(s.database, s.contexte, s.autorisations, s.utilisateur,
                                               stock.lots(), stock.mouvements(), caisse.caisse(),
                                               clients.creances(), s.agregats, s.outbox, s.audit, s.horloge)),
-      m_projectionVentes(std::make_unique<ProjectionVenteEntrante>(stock.mouvements(), s.horloge)) {}
+      m_projectionVentes(
+          std::make_unique<ProjectionVenteEntrante>(stock.mouvements(), *m_ventes, s.horloge)) {}
 
 QList<ProjectionEntrante*> ServicesVentes::projectionsSync() {
     return {m_projectionVentes.get()};

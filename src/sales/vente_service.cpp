@@ -695,7 +695,11 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif) {
 
 void VenteService::annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCours& annulation) {
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
-    const Contexte contexte{entrepriseId, etablissementId};
+    annulerDansContexte(txn, Contexte{entrepriseId, etablissementId}, annulation, true);
+}
+
+void VenteService::annulerDansContexte(DatabaseExecutor& txn, const Contexte& contexte,
+                                       AnnulationEnCours& annulation, bool publier) {
     lireVenteAnnulable(txn, contexte, annulation);
 
     const SqlRows lignes =
@@ -713,8 +717,120 @@ void VenteService::annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCou
     rembourser(txn, contexte, annulation);
     marquerAnnulee(txn, contexte, annulation);
     annulerCreance(txn, annulation);
-    publierAnnulation(txn, contexte, annulation);
+    if (publier)
+        publierAnnulation(txn, contexte, annulation);
     journaliserAnnulation(txn, annulation);
+}
+
+std::optional<std::pair<qint64, QString>>
+VenteService::venteParReference(DatabaseExecutor& txn, const Contexte& contexte, const QString& reference) {
+    std::optional<std::pair<qint64, QString>> vente;
+    txn.rawQueryEach(
+        QStringLiteral("SELECT id, COALESCE(statut, 'VALIDE') FROM ventes_groupes WHERE reference = ? AND "
+                       "entrepriseId = ? AND etablissementId = ? LIMIT 1"),
+        {reference, contexte.entrepriseId, contexte.etablissementId}, [&vente](const SqlRowView& l) {
+            vente = std::make_pair(l.integer(0), l.text(1).trimmed().toUpper());
+        });
+    return vente;
+}
+
+void VenteService::annulerRefuseeParServeurDansTransaction(DatabaseExecutor& txn, const QString& reference) {
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+    const Contexte contexte{entrepriseId, etablissementId};
+    const auto vente = venteParReference(txn, contexte, reference);
+    if (!vente || vente->second == VenteGroupe::statutAnnulee)
+        return;
+    AnnulationEnCours annulation;
+    annulation.venteId = vente->first;
+    annulation.micros = m_horloge.maintenantMicros();
+    annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
+    annulation.raison = motifRefusServeur();
+    annulation.auteur = auteur();
+    annulerDansContexte(txn, contexte, annulation, false);
+}
+
+void VenteService::retablirVenteDansTransaction(DatabaseExecutor& txn, const QString& reference) {
+    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
+    const Contexte contexte{entrepriseId, etablissementId};
+    const auto vente = venteParReference(txn, contexte, reference);
+    if (!vente || vente->second != VenteGroupe::statutAnnulee)
+        return;
+    const qint64 venteId = vente->first;
+    const QString maintenant = Horloge::texteLocal(m_horloge.maintenantMicros());
+    const Auteur qui = auteur();
+    const auto entete =
+        txn.firstRow(QStringLiteral("SELECT modePaiement FROM ventes_groupes WHERE id = ?"), {venteId});
+    const QString mode =
+        entete ? entete->value(QStringLiteral("modePaiement")).toString().trimmed() : QString();
+
+    // The stock the cancellation gave back is taken again, under the same guard as a sale.
+    const SqlRows lignes = txn.rawQuery(
+        QStringLiteral("SELECT d.produitId, d.nomProduit, COALESCE(d.quantiteX2, CAST(ROUND(d.quantite * 2) "
+                       "AS INTEGER)) AS x2, p.stock, p.stockX2 FROM details_ventes d JOIN produits p ON "
+                       "p.id = d.produitId AND p.entrepriseId = ? AND p.etablissementId = ? WHERE "
+                       "d.venteId = ? ORDER BY d.id ASC"),
+        {contexte.entrepriseId, contexte.etablissementId, venteId});
+    for (const SqlRow& ligne : lignes) {
+        const qint64 x2 = ligne.value(QStringLiteral("x2")).toLongLong();
+        const QString nom = ligne.value(QStringLiteral("nomProduit")).toString().trimmed();
+        if (x2 < 1)
+            continue;
+        ChangementStockProduit changement;
+        changement.produitId = ligne.value(QStringLiteral("produitId")).toLongLong();
+        changement.lu =
+            StockProduitLu{ligne.value(QStringLiteral("stock")), ligne.value(QStringLiteral("stockX2"))};
+        changement.variationX2 = -x2;
+        changement.garde = GardeStock::Suffisant;
+        MouvementStock& m = changement.mouvement;
+        m.produitNom = nom;
+        m.typeMouvement = QStringLiteral("vente");
+        m.dateMouvement = maintenant;
+        m.dateCreation = maintenant;
+        m.reference = reference;
+        m.sourceType = QStringLiteral("vente");
+        m.sourceId = venteId;
+        m.motif = motifAnnulationRefusee();
+        m.utilisateur = qui.nom;
+        if (!m_stock.appliquerDansTransaction(txn, contexte.entrepriseId, contexte.etablissementId,
+                                              changement))
+            throw VenteException(messageStockInsuffisant(nom, changement.lu.x2()));
+    }
+    commeVente([&] {
+        m_lotService.reprendreLotsDansTransaction(txn, venteId);
+        return 0;
+    });
+
+    // The refund the cancellation paid out comes back into the register.
+    if (ModesPaiement::alimenteCaissePhysique(mode)) {
+        const auto rendu = txn.scalar(
+            QStringLiteral(
+                "SELECT montant FROM mouvements_caisse WHERE reference = ? AND origine = ? AND type = ? "
+                "AND entrepriseId = ? AND etablissementId = ? ORDER BY id DESC LIMIT 1"),
+            {reference, OriginesMouvementCaisse::vente, TypesMouvementCaisse::sortie, contexte.entrepriseId,
+             contexte.etablissementId});
+        const double montant = rendu && !rendu->isNull() ? rendu->toDouble() : 0.0;
+        if (montant > 0.0)
+            m_caisseService.insererMouvementDansTransactionPourContexte(
+                txn, contexte.entrepriseId, contexte.etablissementId,
+                motifAnnulationRefusee() + QStringLiteral(" : vente ") + reference,
+                OriginesMouvementCaisse::vente, reference, TypesMouvementCaisse::entree, montant, qui.id,
+                qui.nom);
+    }
+    // The receivable the cancellation closed, unpaid, is open again.
+    txn.rawUpdate(QStringLiteral("UPDATE creances_clients SET statut = ?, dateAnnulation = NULL, "
+                                 "motifAnnulation = '', utilisateurAnnulation = '' WHERE venteGroupeId = ? "
+                                 "AND entrepriseId = ? AND etablissementId = ? AND statut = ? AND "
+                                 "montantPaye <= 0.000001"),
+                  {StatutsCreance::ouverte, venteId, contexte.entrepriseId, contexte.etablissementId,
+                   StatutsCreance::annulee});
+    txn.rawUpdate(QStringLiteral("UPDATE ventes_groupes SET statut = ?, dateAnnulation = NULL WHERE id = ?"),
+                  {VenteGroupe::statutValide, venteId});
+    m_journalAudit.enregistrerDansTransaction(
+        txn, QStringLiteral("modification"),
+        motifAnnulationRefusee() + QStringLiteral(" : vente ") + reference, QStringLiteral("ventes"),
+        DetailsEntreeAudit{QStringLiteral("vente"), venteId,
+                           QVariantMap{{QStringLiteral("statut"), VenteGroupe::statutAnnulee}},
+                           QVariantMap{{QStringLiteral("statut"), VenteGroupe::statutValide}}});
 }
 
 void VenteService::lireVenteAnnulable(DatabaseExecutor& txn, const Contexte& contexte,

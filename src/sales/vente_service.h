@@ -76,6 +76,18 @@ public:
     // Requires "ventes.annuler". Stock, lots and cash go back, an unpaid receivable is
     // cancelled with the sale; a receivable that holds payments stops the cancellation.
     void annulerVente(qint64 venteId, const QString& motif);
+    // "Garder serveur" on a sale of this device that the principal device refused: the sale
+    // is cancelled as above (stock, lots, cash, receivable, movements, dates), inside the
+    // caller's transaction, with no cancellation event, since the server never held the sale.
+    // A sale already cancelled, or absent, is left as it is.
+    void annulerRefuseeParServeurDansTransaction(DatabaseExecutor& txn, const QString& reference);
+    // "Garder serveur" on a cancellation the principal device refused: the sale is valid
+    // again here as it is there (its stock and lots taken again, its cash back in, its
+    // receivable open again), with no event. A sale that is not cancelled is left as it is;
+    // a stock or a lot that no longer covers it refuses with the stock's sentence.
+    void retablirVenteDansTransaction(DatabaseExecutor& txn, const QString& reference);
+    static QString motifRefusServeur() { return QStringLiteral("Vente refusée par le serveur"); }
+    static QString motifAnnulationRefusee() { return QStringLiteral("Annulation refusée par le serveur"); }
 
     // Sales of the active context that are not cancelled (a NULL status counts as valid).
     qint64 compterVentes();
@@ -198,6 +210,11 @@ private:
 
     // The cancellation's steps, in their order.
     void annulerDansTransaction(DatabaseExecutor& txn, AnnulationEnCours& annulation);
+    // The steps in the given pair; `publier` false writes no cancellation event.
+    void annulerDansContexte(DatabaseExecutor& txn, const Contexte& contexte, AnnulationEnCours& annulation,
+                             bool publier);
+    std::optional<std::pair<qint64, QString>>
+    venteParReference(DatabaseExecutor& txn, const Contexte& contexte, const QString& reference);
     void lireVenteAnnulable(DatabaseExecutor& txn, const Contexte& contexte, AnnulationEnCours& annulation);
     void remettreLigneEnStock(DatabaseExecutor& txn, const Contexte& contexte,
                               const AnnulationEnCours& annulation, const SqlRow& ligne);

@@ -36,6 +36,14 @@ bool actif(const ordered_json& objet) {
     return it != objet.end() && it->is_boolean() && it->get<bool>();
 }
 
+// The snapshot's "must change password" flag as a bound value: 1 or 0, NULL when it carries none.
+QVariant aChanger(const ordered_json& objet) {
+    const auto it = objet.find("mustChangePassword");
+    if (it == objet.end() || !it->is_boolean())
+        return {};
+    return it->get<bool>() ? 1 : 0;
+}
+
 qint64 entier(const ordered_json& objet, const char* cle) {
     const auto it = objet.find(cle);
     return it != objet.end() && it->is_number_integer() ? it->get<qint64>() : 0;
@@ -151,13 +159,16 @@ void ecrireUtilisateur(DatabaseExecutor& t, qint64 entrepriseId, const Prepare& 
     qint64 id = 0;
     if (existant) {
         id = existant->value(QStringLiteral("id")).toLongLong();
-        // Its "must change password" flag and its creation date stay as this device holds them.
+        // Its creation date stays as this device holds it, and so does its "must change
+        // password" flag when the snapshot does not carry one.
         t.rawUpdate(
             QStringLiteral("UPDATE utilisateurs SET etablissementId = ?, nomComplet = ?, nomUtilisateur = ?, "
                            "nomUtilisateurNormalise = ?, motDePasseHash = ?, motDePasseSalt = ?, roleId = ?, "
-                           "actif = ?, dateModification = ? WHERE id = ? AND entrepriseId = ?"),
+                           "actif = ?, doitChangerMotDePasse = COALESCE(?, doitChangerMotDePasse), "
+                           "dateModification = ? WHERE id = ? AND entrepriseId = ?"),
             {p.principal, texte(p.item, "displayName"), p.login, p.login, texte(p.item, "passwordHash"),
-             texte(p.item, "passwordSalt"), p.roleId, actif(p.item) ? 1 : 0, modification, id, entrepriseId});
+             texte(p.item, "passwordSalt"), p.roleId, actif(p.item) ? 1 : 0, aChanger(p.item), modification,
+             id, entrepriseId});
         t.rawDelete(QStringLiteral("DELETE FROM utilisateur_etablissements WHERE utilisateurId = ?"), {id});
     } else {
         id = t.rawInsert(
@@ -165,10 +176,10 @@ void ecrireUtilisateur(DatabaseExecutor& t, qint64 entrepriseId, const Prepare& 
                 "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, nomUtilisateur, "
                 "nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, roleId, actif, "
                 "doitChangerMotDePasse, dateCreation, dateModification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, 0, ?, ?)"),
+                "?, COALESCE(?, 0), ?, ?)"),
             {p.uuid, entrepriseId, p.principal, texte(p.item, "displayName"), p.login, p.login,
              texte(p.item, "passwordHash"), texte(p.item, "passwordSalt"), p.roleId, actif(p.item) ? 1 : 0,
-             maintenant, modification});
+             aChanger(p.item), maintenant, modification});
     }
     QList<qint64> etablissements(p.etablissements.cbegin(), p.etablissements.cend());
     std::sort(etablissements.begin(), etablissements.end());

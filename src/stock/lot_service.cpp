@@ -813,6 +813,14 @@ void LotService::consommerAllocationsDansTransaction(DatabaseExecutor& transacti
 }
 
 void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId) {
+    deplacerLotsVente(transaction, venteId, 1);
+}
+
+void LotService::reprendreLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId) {
+    deplacerLotsVente(transaction, venteId, -1);
+}
+
+void LotService::deplacerLotsVente(DatabaseExecutor& transaction, qint64 venteId, int sens) {
     const EnterpriseContext contexte = m_contextService.exigerAvecExecutor(transaction);
     const QDateTime instant = maintenant();
     const QString horodatage = DateIso::local(instant);
@@ -844,15 +852,17 @@ void LotService::restaurerLotsDansTransaction(DatabaseExecutor& transaction, qin
         changement.lotId = *lotId;
         changement.quantiteLue = lu->value(QStringLiteral("quantiteDisponible"));
         changement.datePeremption = lot.datePeremption;
-        changement.variationX2 = renduX2;
-        // What the sale took, given back as it was taken.
+        changement.variationX2 = sens * renduX2;
+        // What the sale took, given back (or taken again) as it was taken; a lot that no
+        // longer holds it is refused by the guard.
         changement.demiUnitesAdmises = true;
         changement.instant = instant;
         changement.horodatage = horodatage;
         if (!m_lots.appliquerDansTransaction(transaction, contexte.entrepriseId(), contexte.etablissementId(),
                                              changement)) {
-            throw LotException(QStringLiteral("Impossible de restaurer le lot ") + lot.numeroLot +
-                               QStringLiteral("."));
+            throw LotException((sens > 0 ? QStringLiteral("Impossible de restaurer le lot ")
+                                         : QStringLiteral("Quantité insuffisante dans le lot ")) +
+                               lot.numeroLot + QStringLiteral("."));
         }
     }
 }

@@ -104,6 +104,8 @@ public:
                                              double quantiteLigne, qint64 entrepriseId,
                                              qint64 etablissementId, QList<LotLu>* lotsLus);
     void restaurerLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
+    // The reverse: a cancelled sale made valid again takes its lots' quantities once more.
+    void reprendreLotsDansTransaction(DatabaseExecutor& transaction, qint64 venteId);
 
     // One lot of the pair as a sale reads it (the record and its stored row); none when the
     // pair holds no such lot.
@@ -127,6 +129,8 @@ public:
     int rafraichirStatuts(std::optional<qint64> produitId = std::nullopt);
 
 private:
+    // A sale's lot consumptions moved back (sens 1) or taken again (sens -1).
+    void deplacerLotsVente(DatabaseExecutor& transaction, qint64 venteId, int sens);
     QDateTime maintenant() const;
     QList<Lot> lireLots(std::optional<qint64> produitId);
     // Computes the statuses on `executor` and writes the changed ones through it.

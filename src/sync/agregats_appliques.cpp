@@ -46,6 +46,13 @@ void AgregatsAppliques::remplacerPayload(DatabaseExecutor& transaction, const QS
         {texte(payload), entrepriseId, etablissementId, aggregateType, aggregateSyncId});
 }
 
+void AgregatsAppliques::oublier(DatabaseExecutor& transaction, const QString& aggregateType,
+                                const QString& aggregateSyncId, qint64 entrepriseId, qint64 etablissementId) {
+    transaction.rawUpdate(QStringLiteral("DELETE FROM sync_sale_aggregates WHERE entrepriseId = ? AND "
+                                         "etablissementId = ? AND aggregateType = ? AND aggregateSyncId = ?"),
+                          {entrepriseId, etablissementId, aggregateType, aggregateSyncId});
+}
+
 nlohmann::ordered_json AgregatsAppliques::json(const QVariantMap& donnees, std::optional<QString>* eventId) {
     QVariantMap copie = donnees;
     const QVariant evenement = copie.take(QStringLiteral("eventId"));

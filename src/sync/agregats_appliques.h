@@ -35,6 +35,10 @@ public:
     static void remplacerPayload(DatabaseExecutor& transaction, const QString& aggregateType,
                                  const QString& aggregateSyncId, const nlohmann::ordered_json& payload,
                                  qint64 entrepriseId, qint64 etablissementId);
+    // Forgets this device's copy of an aggregate the server refused and never held, so that
+    // the same operation made again (a sale cancelled once more) is kept anew.
+    static void oublier(DatabaseExecutor& transaction, const QString& aggregateType,
+                        const QString& aggregateSyncId, qint64 entrepriseId, qint64 etablissementId);
 
     // The pulled data as JSON for the contracts, without the `eventId` the server may add
     // beside the payload (returned apart, for the recognition of this device's own aggregate).

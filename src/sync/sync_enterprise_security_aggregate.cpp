@@ -21,6 +21,7 @@ const std::set<std::string>& clesAdmises() {
                                             "login",
                                             "displayName",
                                             "active",
+                                            "mustChangePassword",
                                             "passwordHash",
                                             "passwordSalt",
                                             "passwordAlgorithm",
@@ -133,6 +134,11 @@ ordered_json SyncEnterpriseSecurityAggregate::validate(const ordered_json& s) {
     if (actif == s.end() || !actif->is_boolean())
         refuser(messageEtat());
 
+    // Optional, so that a snapshot of an older sender still reads; when given, a boolean.
+    const auto aChanger = s.find("mustChangePassword");
+    if (aChanger != s.end() && !aChanger->is_boolean())
+        refuser(messageEtat());
+
     const QString principal = texteTrim(s, "primaryEstablishmentUuid");
     if (!principal.isEmpty()) {
         const std::string cherche = principal.toLower().toStdString();
@@ -153,6 +159,8 @@ ordered_json SyncEnterpriseSecurityAggregate::validate(const ordered_json& s) {
     c["login"] = texteTrim(s, "login").toLower().toStdString();
     c["displayName"] = texteTrim(s, "displayName").toStdString();
     c["active"] = actif->get<bool>();
+    if (aChanger != s.end())
+        c["mustChangePassword"] = aChanger->get<bool>();
     c["passwordHash"] = hash.toStdString();
     c["passwordSalt"] = sel.toStdString();
     c["passwordAlgorithm"] = "argon2id-v1";

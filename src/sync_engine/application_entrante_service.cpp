@@ -4,6 +4,7 @@
 #include "core/horloge.h"
 #include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
+#include "sync/sync_payload_builder.h"
 #include "sync/valeurs_entite_entrante.h"
 #include "sync_engine/sqlite_conflict_repository.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -162,10 +163,19 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
         // between two slices.
         m_c.database.worker().executer([&] {
             const auto avant = m_c.horloge();
+            auto finBoucle = avant;
             m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
                 tranche = {};
                 m_c.verifierPortee();
                 const auto debut = m_c.horloge();
+                // A slice stops before the change that would take it past the budget: the
+                // mean cost of the changes it wrote stands for the next one (a version already
+                // held costs next to nothing and is left out).
+                const auto resteDuBudget = [&] {
+                    const auto ecoule = m_c.horloge() - debut;
+                    const auto ecrits = std::max(1, tranche.appliques + tranche.misEnQuarantaine);
+                    return ecoule + ecoule / ecrits + m_finTranche < m_budget;
+                };
                 do {
                     m_c.verifierPortee();
                     const SyncRemoteChange& changement = tries[i];
@@ -182,6 +192,10 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                             "etablissementId = ? AND entityType = ? AND entityId = ?"),
                         {entrepriseId, etablissementId, changement.entityType, changement.entityId});
                     if (tenue && tenue->toLongLong() >= changement.serverVersion) {
+                        ++tranche.ignores;
+                        continue;
+                    }
+                    if (retenuParConflit(transaction, changement, entrepriseId, etablissementId)) {
                         ++tranche.ignores;
                         continue;
                     }
@@ -208,10 +222,15 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                     transaction.execute(QStringLiteral("RELEASE changement_entrant"));
                     m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId, refus);
                     ++tranche.misEnQuarantaine;
-                } while (i < n && m_c.horloge() - debut < m_budget);
+                } while (i < n && resteDuBudget());
                 m_c.verifierPortee();
+                finBoucle = m_c.horloge();
             });
             tranche.tenueMax = m_c.horloge() - avant;
+            // What committing the slice cost comes off the next slice's budget, so
+            // that the whole hold stays near the budget rather than the changes alone.
+            m_finTranche = std::clamp(tranche.tenueMax - (finBoucle - avant),
+                                      std::chrono::nanoseconds::zero(), m_budget / 2);
         });
         bilan.appliques += tranche.appliques;
         bilan.ignores += tranche.ignores;
@@ -222,6 +241,37 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
             m_apresTranche(bilan.tranches);
     }
     return bilan;
+}
+
+bool ApplicationEntranteService::retenuParConflit(DatabaseExecutor& transaction,
+                                                  const SyncRemoteChange& changement, qint64 entrepriseId,
+                                                  qint64 etablissementId) {
+    // While this device's own edit of a plain entity waits on the user's choice, the pulled
+    // copy must not overwrite it: "Garder local" would send an edit the screen no longer
+    // shows. A newer server copy goes into the open conflict instead, so that "Garder
+    // serveur" applies it and "Garder local" expects its version.
+    if (estAgregat(changement.entityType))
+        return false;
+    const auto conflit = transaction.firstRow(
+        QStringLiteral("SELECT id, serverVersion FROM sync_conflicts WHERE entrepriseId = ? AND "
+                       "etablissementId = ? AND entityType = ? AND entityId = ? AND status = 'open' AND "
+                       "(CASE WHEN json_valid(localData) THEN json_extract(localData, '$.kind') END) "
+                       "IS NOT 'inbound' ORDER BY id DESC LIMIT 1"),
+        {entrepriseId, etablissementId, changement.entityType, changement.entityId});
+    if (!conflit)
+        return false;
+    if (changement.serverVersion > conflit->value(QStringLiteral("serverVersion")).toLongLong()) {
+        nlohmann::ordered_json serveur = nlohmann::ordered_json::object();
+        if (changement.operation == SyncOperation::Delete)
+            serveur["tombstone"] = true;
+        else
+            serveur = SyncPayloadBuilder::versJson(QVariant(changement.data));
+        transaction.rawUpdate(
+            QStringLiteral("UPDATE sync_conflicts SET serverData = ?, serverVersion = ? WHERE id = ?"),
+            {QString::fromStdString(serveur.dump()), changement.serverVersion,
+             conflit->value(QStringLiteral("id"))});
+    }
+    return true;
 }
 
 void ApplicationEntranteService::_applyChange(DatabaseExecutor& transaction,

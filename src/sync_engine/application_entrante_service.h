@@ -88,6 +88,10 @@ public:
     // Sorted by priority, the server's order kept within one.
     static QList<SyncRemoteChange> ordonner(const QList<SyncRemoteChange>& changements);
     static bool estAgregat(const QString& typeEntite);
+    // A plain entity whose own edit is held by an open conflict keeps its row; the pulled
+    // copy refreshes the conflict's server side. True when the change was held that way.
+    static bool retenuParConflit(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
+                                 qint64 entrepriseId, qint64 etablissementId);
 
     // How long one slice may hold the business database.
     void setBudgetTranche(std::chrono::nanoseconds budget) { m_budget = budget; }
@@ -109,6 +113,8 @@ private:
 
     Collaborateurs m_c;
     std::chrono::nanoseconds m_budget = std::chrono::milliseconds(50);
+    // The last slice's hold outside its changes (begin, commit), kept off the next budget.
+    std::chrono::nanoseconds m_finTranche{0};
     std::function<void(int)> m_apresTranche;
 };
 

@@ -6,6 +6,7 @@
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
 #include "core/zelvan_exception.h"
+#include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_outbox_event.h"
 #include "sync/sync_wire.h"
@@ -121,6 +122,10 @@ void ConflitsSynchronisation::keepServer(const SyncConflict& conflit) {
                 return;
             }
             const ordered_json donnees = objet(conflit.serverData, "du serveur");
+            if (ApplicationEntranteService::estAgregat(conflit.entityType)) {
+                garderServeurAgregat(t, conflit, donnees);
+                return;
+            }
             const bool suppression = estSuppression(donnees);
             m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
                                      conflit.entityId, std::nullopt);
@@ -141,6 +146,36 @@ void ConflitsSynchronisation::keepServer(const SyncConflict& conflit) {
             m_c.conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
         });
     });
+}
+
+void ConflitsSynchronisation::garderServeurAgregat(DatabaseExecutor& t, const SyncConflict& conflit,
+                                                   const ordered_json& donnees) {
+    // A sale, a purchase or a payment cannot be overwritten in place: its owner undoes it
+    // through its own cancellation path, then takes the server's copy when there is one (a
+    // business refusal carries none).
+    ProjectionEntrante* projection = m_c.projections ? m_c.projections(conflit.entityType) : nullptr;
+    if (!projection)
+        throw SynchronisationHybrideException(QStringLiteral("Type non encore pris en charge."));
+    std::optional<SyncRemoteChange> serveur;
+    if (conflit.serverVersion > 0 && !donnees.contains("businessConflict") && !donnees.empty()) {
+        SyncRemoteChange c;
+        c.entityType = conflit.entityType;
+        c.entityId = conflit.entityId;
+        c.operation = SyncOperation::Update;
+        c.serverVersion = conflit.serverVersion;
+        c.data = versMap(donnees);
+        c.scope = QStringLiteral("establishment");
+        serveur = std::move(c);
+    }
+    m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
+                             conflit.entityId, std::nullopt);
+    projection->garderServeurDansTransaction(t, conflit.entityId, versMap(objet(conflit.localData, "locales")),
+                                             serveur, conflit.entrepriseId, conflit.etablissementId);
+    if (serveur)
+        m_c.entrant._saveEntityVersionWithExecutor(t, serveur->entityType, serveur->entityId,
+                                                   serveur->serverVersion, conflit.entrepriseId,
+                                                   conflit.etablissementId);
+    m_c.conflits.fermer(t, conflit.id, SyncConflictStatus::Resolved);
 }
 
 } // namespace zelvan

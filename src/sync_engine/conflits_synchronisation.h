@@ -3,14 +3,17 @@
 #include "sync_engine/sync_conflict.h"
 
 #include <QList>
+#include <nlohmann/json.hpp>
 #include <functional>
 
 namespace zelvan {
 
 class ApplicationEntranteService;
+class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
 class PermissionAuthorizer;
+class ProjectionEntrante;
 class SqliteConflictRepository;
 class SynchronisationOutboxService;
 
@@ -29,6 +32,8 @@ public:
         SqliteConflictRepository& conflits;
         // Applies the server's side of a conflict through the owners' projections.
         ApplicationEntranteService& entrant;
+        // The owners' projections, for "Garder serveur" on a sale, a purchase or a payment.
+        std::function<ProjectionEntrante*(const QString& typeEntite)> projections;
         // Throws once the caller's scope is no longer current; empty outside a run.
         std::function<void()> verifierPortee;
     };
@@ -51,6 +56,9 @@ public:
 private:
     void verifier();
     template <typename Action> auto surBase(Action&& action);
+    // "Garder serveur" on an aggregate of this device, in the resolution's transaction.
+    void garderServeurAgregat(DatabaseExecutor& transaction, const SyncConflict& conflit,
+                              const nlohmann::ordered_json& donneesServeur);
 
     Collaborateurs m_c;
 };

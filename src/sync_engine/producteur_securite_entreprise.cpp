@@ -42,7 +42,8 @@ void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint6
     const QString maintenant = m_horloge.texteUtc();
     for (const qint64 id : utilisateurIds) {
         const auto compte = txn.firstRow(
-            QStringLiteral("SELECT u.uuid, u.nomUtilisateur, u.nomComplet, u.actif, u.motDePasseHash, "
+            QStringLiteral("SELECT u.uuid, u.nomUtilisateur, u.nomComplet, u.actif, u.doitChangerMotDePasse, "
+                           "u.motDePasseHash, "
                            "u.motDePasseSalt, u.etablissementId, r.code AS roleCode FROM utilisateurs u "
                            "JOIN roles r ON r.id = u.roleId WHERE u.id = ? AND u.entrepriseId = ?"),
             {id, entrepriseId});
@@ -83,6 +84,8 @@ void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint6
         s["login"] = texte(compte->value(QStringLiteral("nomUtilisateur")));
         s["displayName"] = texte(compte->value(QStringLiteral("nomComplet")));
         s["active"] = compte->value(QStringLiteral("actif")).toInt() != 0;
+        // A temporary password given here must be changed at the first sign-in on every device.
+        s["mustChangePassword"] = compte->value(QStringLiteral("doitChangerMotDePasse")).toInt() != 0;
         s["passwordHash"] = texte(compte->value(QStringLiteral("motDePasseHash")));
         s["passwordSalt"] = texte(compte->value(QStringLiteral("motDePasseSalt")));
         s["passwordAlgorithm"] = "argon2id-v1";

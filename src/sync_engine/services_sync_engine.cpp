@@ -54,6 +54,9 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : Service
                                                                                           socle.autorisations,
                                                                                           *m_depotConflits,
                                                                                           *m_entrantConflits,
+                                                                                          [this](const QString& type) {
+                                                                                              return projection(type);
+                                                                                          },
                                                                                           {}});
     m_thread = std::make_unique<SyncThread>();
     m_thread->start();

@@ -53,7 +53,7 @@ SynchronisationHybrideService::SynchronisationHybrideService(Collaborateurs coll
                                                    {}});
     m_resolution = std::make_unique<ConflitsSynchronisation>(
         ConflitsSynchronisation::Collaborateurs{m_c.contexte, m_c.database, m_c.outbox, m_c.autorisations,
-                                                m_conflits, *m_entrant, m_c.verifierPortee});
+                                                m_conflits, *m_entrant, m_c.projections, m_c.verifierPortee});
 }
 
 SynchronisationHybrideService::~SynchronisationHybrideService() = default;
@@ -168,7 +168,10 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
             if (it == parId.cend())
                 continue;
             m_c.outbox.markSynced(*base, ack.eventId, ack.serverVersion);
-            if (ack.serverVersion)
+            // An aggregate's own copy comes back in the pull with the server's stock figures
+            // after it; holding its version now would skip them and leave this device's stock
+            // short of the other devices' operations the server put before it.
+            if (ack.serverVersion && !ApplicationEntranteService::estAgregat(it->entityType))
                 m_entrant->_saveEntityVersionWithExecutor(*base, it->entityType, it->entityId,
                                                           *ack.serverVersion, it->entrepriseId,
                                                           it->etablissementId);

@@ -156,6 +156,25 @@ TEST(LanProductionComposition, ThePrincipalDeviceServesAndPairsWithItselfAndARes
     EXPECT_TRUE(p.composition().isConfiguredPrincipal());
 }
 
+// A listener on a free port that stops with its scope takes the same port again when the
+// scope comes back: the host pairing keeps its endpoint, so nothing restarts the scope again.
+TEST(LanProductionComposition, ARestartedListenerKeepsItsFreePortAndThePairingItsEndpoint) {
+    QTemporaryDir dossier;
+    Principal p(dossier.path(), std::make_shared<SecretStoreMemoire>());
+    p.connecter();
+    const QString premier = p.composition().prepareServerForAdministration().endpoint;
+    const int revision = p.racine->lan().revision().value();
+    p.composition().disposeServer();
+    ASSERT_EQ(p.composition().server(), nullptr);
+
+    const QString second = p.composition().prepareServer().endpoint;
+    EXPECT_EQ(second, premier);
+    ASSERT_NE(p.composition().server(), nullptr);
+    EXPECT_EQ(QStringLiteral("https://127.0.0.1:%1").arg(*p.composition().server()->boundPort()), premier);
+    EXPECT_EQ(p.pairings().loadActive()->endpoint, premier);
+    EXPECT_EQ(p.racine->lan().revision().value(), revision) << "the pairing was not rewritten";
+}
+
 // One road for every device: in hybride mode the principal device's own run goes through its
 // server over loopback HTTPS with its host credential. Its first run uploads the shop's data
 // to the empty server; a second run finds nothing more to send and adds nothing.

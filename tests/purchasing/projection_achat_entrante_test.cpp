@@ -77,7 +77,7 @@ protected:
     }
     QString texte(const QString& sql) { return db().scalar(sql).value_or(QVariant()).toString(); }
 
-    ProjectionAchatEntrante projection{mouvements, horloge};
+    ProjectionAchatEntrante projection{mouvements, caisse, horloge};
     qint64 riz = 0;
     qint64 lotRiz = 0;
 };
@@ -146,6 +146,53 @@ TEST_F(ProjectionAchatTest, CancellationsAndRefusals) {
         EXPECT_EQ(e.category(), SyncFailureCategory::BusinessConflict);
     }
     EXPECT_EQ(compter("achats_groupes"), 1);
+}
+
+// "Garder serveur" on a purchase of this device that the principal device refused: its stock,
+// the lot it filled and its cash go back, and the purchase reads "ANNULE"; a stock sold since
+// refuses the reversal whole.
+TEST_F(ProjectionAchatTest, KeepServerTakesARefusedPurchaseBackOutOfStockLotsAndCash) {
+    const qint64 caisseId = db().rawInsert(QStringLiteral(
+        "INSERT INTO caisses (dateOuverture, fondInitial, fondTheorique, statut, entrepriseId, "
+        "etablissementId) VALUES ('2026-03-05T08:00:00', 10000, 10000, 'ouverte', 1, 1)"));
+    QVariantMap local = achat("ACH-L1", {ligne(2, 12, std::nullopt, {allocation("batch-riz", 2, 7)})});
+    appliquer(local);
+    // As this device's own purchase paid it out of the register.
+    db().rawInsert(
+        QStringLiteral("INSERT INTO mouvements_caisse (caisseId, dateMouvement, type, montant, soldeApres, "
+                       "reference, origine, entrepriseId, etablissementId) VALUES (?, '2026-03-05T11:00:00', "
+                       "'sortie', 1800, 8200, 'ACH-L1', 'ACHAT', 1, 1)"),
+        {caisseId});
+    ASSERT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "24");
+    ASSERT_EQ(texte("SELECT '' || (quantiteDisponible + 0.0) FROM lots WHERE syncId = 'batch-riz'"), "7.0");
+    const auto garder = [&](const QVariantMap& d) {
+        db().transaction([&](DatabaseExecutor& txn) {
+            projection.garderServeurDansTransaction(txn, d.value("aggregateSyncId").toString(), d,
+                                                    std::nullopt, 1, 1);
+            return 0;
+        });
+    };
+    garder(local);
+    EXPECT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "20");
+    EXPECT_EQ(texte("SELECT '' || (quantiteDisponible + 0.0) FROM lots WHERE syncId = 'batch-riz'"), "5.0");
+    EXPECT_EQ(texte("SELECT statut FROM achats_groupes WHERE reference = 'ACH-L1'"), "ANNULE");
+    EXPECT_EQ(texte("SELECT '' || TOTAL(CASE type WHEN 'entree' THEN montant ELSE -montant END) FROM "
+                    "mouvements_caisse "
+                    "WHERE reference = 'ACH-L1'"),
+              "0.0");
+    EXPECT_EQ(texte("SELECT COUNT(*) FROM mouvements_stock WHERE reference = 'ACH-L1' AND motif = '" +
+                    ProjectionAchatEntrante::motifRefusServeur() + "'"),
+              "1");
+    garder(local);
+    EXPECT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "20") << "once only";
+
+    // Sold since: taking the purchase out would go below zero, so nothing moves.
+    QVariantMap vendu = achat("ACH-L2", {ligne(4, 14, std::nullopt)});
+    appliquer(vendu);
+    db().execute(QStringLiteral("UPDATE produits SET stock = 1, stockX2 = 2 WHERE syncId = 'product-riz'"));
+    EXPECT_ANY_THROW(garder(vendu));
+    EXPECT_EQ(texte("SELECT statut FROM achats_groupes WHERE reference = 'ACH-L2'"), "VALIDE");
+    EXPECT_EQ(texte("SELECT stockX2 FROM produits WHERE syncId = 'product-riz'"), "2");
 }
 
 } // namespace

@@ -136,7 +136,7 @@ protected:
         });
     }
 
-    ProjectionVenteEntrante projection{mouvements, horloge};
+    ProjectionVenteEntrante projection{mouvements, ventes, horloge};
     qint64 savon = 0;
     qint64 lait = 0;
     qint64 lotA = 0;
@@ -338,6 +338,83 @@ TEST_F(ProjectionVenteTest, ACancellationSetsLotsToTheServersQuantities) {
         annulation("ANN-C3", "VTE-C3", {ligneVente("product-lait", 2, 10.0, {allocation("batch-a", 1, 5)})}));
     EXPECT_EQ(lotEtat(lotA), "5.0 actif");
     EXPECT_EQ(stockX2(lait), 20);
+}
+
+// "Garder serveur" on this device's own events, through the sale's paths: each case gives the
+// event the principal device refused and what the device holds afterwards.
+TEST_F(ProjectionVenteTest, KeepServerUndoesARefusedSaleAndMakesASaleWithARefusedCancellationValidAgain) {
+    const auto payload = [&](const QString& eventId) {
+        return QJsonDocument::fromJson(
+                   valeur("SELECT payload FROM sync_outbox WHERE eventId = ?", {eventId}).toString().toUtf8())
+            .object()
+            .toVariantMap();
+    };
+    const auto dernierEvenement = [&] {
+        return valeur("SELECT eventId FROM sync_outbox ORDER BY id DESC LIMIT 1").toString();
+    };
+    const auto garder = [&](const QVariantMap& local) {
+        db().transaction([&](DatabaseExecutor& txn) {
+            projection.garderServeurDansTransaction(txn, local.value("aggregateSyncId").toString(), local,
+                                                    std::nullopt, 1, 1);
+            return 0;
+        });
+    };
+    const auto caisseNette = [&](const QString& reference) {
+        return valeur("SELECT TOTAL(CASE type WHEN 'entree' THEN montant ELSE -montant END) FROM "
+                      "mouvements_caisse WHERE reference = ?",
+                      {reference})
+            .toDouble();
+    };
+
+    // A refused sale of 3 milk, taken from lot "batch-a": everything goes back, with no event.
+    horloge.avancer(1000);
+    const Produit p = Produit::fromMap(*db().firstRow("SELECT * FROM produits WHERE id = ?", {lait}));
+    const VenteGroupe refusee = ventes.enregistrerVenteAvecDetails(
+        std::nullopt, std::nullopt, {LignePanier(p, QuantiteX2(6))}, QStringLiteral("ESPECES"));
+    ASSERT_EQ(stockX2(lait), 14);
+    ASSERT_EQ(lotEtat(lotA), QStringLiteral("2.0 actif"));
+    const qint64 evenements = compter("sync_outbox");
+    garder(payload(dernierEvenement()));
+    EXPECT_EQ(stockX2(lait), 20);
+    EXPECT_EQ(lotEtat(lotA), QStringLiteral("5.0 actif"));
+    EXPECT_EQ(valeur("SELECT statut || ' ' || (dateAnnulation IS NOT NULL) FROM ventes_groupes WHERE "
+                     "reference = ?",
+                     {refusee.reference})
+                  .toString(),
+              QStringLiteral("ANNULEE 1"));
+    EXPECT_DOUBLE_EQ(caisseNette(refusee.reference), 0.0);
+    EXPECT_EQ(compter("sync_outbox"), evenements) << "the server never held the sale: nothing to send";
+    garder(payload(dernierEvenement()));
+    EXPECT_EQ(stockX2(lait), 20) << "a second resolution finds the sale cancelled and leaves it";
+
+    // A cancellation the server refused: the sale it cancelled is valid again, stock and cash
+    // taken again.
+    const VenteGroupe vendue = vendreIci(4);
+    ventes.annulerVente(*vendue.id, QStringLiteral("Erreur de caisse"));
+    ASSERT_EQ(stockX2(savon), 20);
+    const qint64 avant = compter("sync_outbox");
+    garder(payload(dernierEvenement()));
+    EXPECT_EQ(valeur("SELECT statut || ' ' || COALESCE(dateAnnulation, '-') FROM ventes_groupes WHERE id = ?",
+                     {*vendue.id})
+                  .toString(),
+              QStringLiteral("VALIDE -"));
+    EXPECT_EQ(stockX2(savon), 16);
+    EXPECT_DOUBLE_EQ(caisseNette(vendue.reference), 3000.0);
+    EXPECT_EQ(valeur("SELECT COUNT(*) FROM mouvements_stock WHERE reference = ? AND motif = ?",
+                     {vendue.reference, VenteService::motifAnnulationRefusee()})
+                  .toLongLong(),
+              1);
+    EXPECT_EQ(compter("sync_outbox"), avant);
+
+    // A stock sold since then refuses the restoration whole: the sale stays cancelled.
+    ventes.annulerVente(*vendue.id, QStringLiteral("Encore"));
+    const QVariantMap annulationRefusee = payload(dernierEvenement());
+    vendreIci(20);
+    ASSERT_EQ(stockX2(savon), 0);
+    EXPECT_ANY_THROW(garder(annulationRefusee));
+    EXPECT_EQ(valeur("SELECT statut FROM ventes_groupes WHERE id = ?", {*vendue.id}).toString(),
+              QStringLiteral("ANNULEE"));
+    EXPECT_EQ(stockX2(savon), 0);
 }
 
 } // namespace

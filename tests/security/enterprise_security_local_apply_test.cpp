@@ -114,7 +114,29 @@ TEST_F(SecuriteEntreprise, RevisionsMoveOneAtATimeAndAReplayMustMatchExactly) {
     service.applySnapshot(e, {snapshot().at(0)}, 8);
     EXPECT_EQ(n(QStringLiteral("SELECT actif FROM utilisateurs WHERE uuid = 'u-caisse'")), 0);
     EXPECT_EQ(n(QStringLiteral("SELECT doitChangerMotDePasse FROM utilisateurs WHERE uuid = 'u-admin'")), 1)
-        << "the flag stays as this device holds it";
+        << "a snapshot without the flag leaves it as this device holds it";
+}
+
+// The "must change password" flag travels with the account: a temporary password given on the
+// principal device is to be changed at the first sign-in here too.
+TEST_F(SecuriteEntreprise, TheMustChangePasswordFlagOfASnapshotIsKeptOnInsertAndOnUpdate) {
+    const auto drapeau = [&](const QString& uuid) {
+        return n(QStringLiteral("SELECT doitChangerMotDePasse FROM utilisateurs WHERE uuid = ?"), {uuid});
+    };
+    QList<QVariantMap> s = snapshot();
+    s[1].insert(QStringLiteral("mustChangePassword"), true);
+    service.applySnapshot(e, s, 1);
+    EXPECT_EQ(drapeau(QStringLiteral("u-caisse")), 1);
+    EXPECT_EQ(drapeau(QStringLiteral("u-admin")), 0) << "absent on a new account: no change asked";
+
+    s[1].insert(QStringLiteral("mustChangePassword"), false);
+    s[1].insert(QStringLiteral("userRevision"), 2);
+    service.applySnapshot(e, s, 2);
+    EXPECT_EQ(drapeau(QStringLiteral("u-caisse")), 0);
+
+    s[1].insert(QStringLiteral("mustChangePassword"), QStringLiteral("oui"));
+    s[1].insert(QStringLiteral("userRevision"), 3);
+    EXPECT_FALSE(refus(s, 3).isEmpty()) << "a flag that is not a boolean breaks the contract";
 }
 
 TEST_F(SecuriteEntreprise,

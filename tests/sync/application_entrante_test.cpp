@@ -198,7 +198,8 @@ TEST_F(ApplicationEntrante, APartlyWrittenRefusedChangeIsTakenBackAloneByItsSave
 TEST_F(ApplicationEntrante, APageIsCutIntoSlicesOfTheBudgetAndAReplayAfterAnInterruptionAppliesTheRestOnce) {
     auto c = collaborateurs();
     ApplicationEntranteService service(c);
-    // Each change costs 20 ms on the injected clock: a 50 ms slice takes three.
+    // Each change costs 20 ms on the injected clock: a 50 ms slice takes two, a third would
+    // hold the database 60 ms.
     produits.avancer = [this] { instant += 20ms; };
     SyncPullResult page;
     for (int i = 0; i < 8; ++i)
@@ -208,19 +209,20 @@ TEST_F(ApplicationEntrante, APageIsCutIntoSlicesOfTheBudgetAndAReplayAfterAnInte
         ++vues;
         // Each slice is committed before the next one starts.
         EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state")),
-                  std::min(8, tranche * 3));
+                  std::min(8, tranche * 2));
         if (tranche == 2)
             throw StateError(QStringLiteral("arrêt du programme"));
     });
     EXPECT_THROW(service._applyPull(entreprise, etablissement, page, false), StateError);
     EXPECT_EQ(vues, 2);
-    EXPECT_EQ(produits.recus.size(), 6);
+    EXPECT_EQ(produits.recus.size(), 4);
 
     service.setApresTranche({});
     const auto bilan = service._applyPull(entreprise, etablissement, page, false);
-    EXPECT_EQ(bilan.ignores, 6) << "the versions already held are skipped";
-    EXPECT_EQ(bilan.appliques, 2);
-    EXPECT_EQ(bilan.tranches, 1);
+    EXPECT_EQ(bilan.ignores, 4) << "the versions already held are skipped";
+    EXPECT_EQ(bilan.appliques, 4);
+    EXPECT_EQ(bilan.tranches, 2);
+    EXPECT_LE(bilan.tenueMax, 50ms);
     EXPECT_EQ(produits.recus.size(), 8);
     EXPECT_EQ(QSet<QString>(produits.recus.begin(), produits.recus.end()).size(), 8) << "each applied once";
     EXPECT_EQ(produits.stock, QList<bool>(8, true));

@@ -85,7 +85,10 @@ TEST(SyncEntityRegistry, ProductCarriesHalfUnitSalesButNotTheLocalTwin) {
     EXPECT_EQ(lot.table, QStringLiteral("lots"));
     EXPECT_EQ(lot.fields.size(), 14);
     EXPECT_FALSE(lot.fields.contains(QStringLiteral("quantiteDisponibleX2")));
-    EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("stockAdjustmentAggregate")));
+    // The adjustment aggregate travels whole, with exactly its contract's keys.
+    const auto& ajustement = SyncEntityRegistry::definition(QStringLiteral("stockAdjustmentAggregate"));
+    EXPECT_TRUE(ajustement.payloadWhole);
+    EXPECT_EQ(ajustement.fields, SyncStockAdjustmentAggregate::cles());
 }
 
 TEST(SyncStockAdjustmentAggregate, RulesOfTheContract) {

@@ -308,6 +308,43 @@ TEST_F(SynchronisationHybride,
     EXPECT_ANY_THROW(service.conflicts());
 }
 
+TEST_F(SynchronisationHybride, APulledCopyOfAContestedCustomerWaitsInItsConflictInsteadOfOverwritingIt) {
+    // The other device's rename comes back in the same run's pull, then once more renamed.
+    const QString conteste = clientLocal(QStringLiteral("C1"), QStringLiteral("Binta"));
+    passerelle.reponse.conflicts = {{conteste, 2, QStringLiteral("{\"nom\":\"Awa\",\"syncId\":\"C1\"}")}};
+    SyncPullResult page;
+    page.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa"), 2),
+                    client(QStringLiteral("C2"), QStringLiteral("Coumba"), 1)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    SynchronisationHybrideService service(collaborateurs());
+    service.synchroniserMaintenant();
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Binta"));
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C2'")).toString(),
+              QStringLiteral("Coumba"))
+        << "the rest of the page lands";
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'C1'")), 0);
+
+    SyncPullResult suivante;
+    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3)};
+    suivante.cursor = QStringLiteral("c-2");
+    passerelle.pages = {suivante};
+    passerelle.reponse = {};
+    service.synchroniserMaintenant();
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Binta"));
+    QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 1);
+    EXPECT_EQ(ouverts[0].serverVersion, 3);
+
+    service.keepServer(ouverts[0]);
+    EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C1'")).toString(),
+              QStringLiteral("Awa Sow"));
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C1'")), 3);
+    EXPECT_TRUE(service.conflicts().isEmpty());
+}
+
 TEST_F(SynchronisationHybride, RetryingAnInboundConflictAppliesThePulledChangeOnceItsCauseIsGone) {
     SyncPullResult page;
     page.changes = {client(QStringLiteral("C5"), QStringLiteral("   "), 4)};
@@ -347,6 +384,105 @@ TEST_F(SynchronisationHybride, RetryingAnInboundConflictAppliesThePulledChangeOn
     EXPECT_EQ(v(QStringLiteral("SELECT nom FROM clients WHERE syncId = 'C5'")).toString(),
               QStringLiteral("Fanta"));
     EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C5'")), 4);
+}
+
+// "Garder serveur" on an aggregate never writes over it: the type's owner undoes it with the
+// payload this device sent, and takes the server's copy only when one came with the conflict.
+TEST_F(SynchronisationHybride, KeepServerOnAnAggregateHandsTheLocalPayloadToItsOwnersProjection) {
+    class Enregistreuse : public ProjectionEntrante {
+    public:
+        QString typeEntite() const override { return QStringLiteral("saleAggregate"); }
+        void appliquerDansTransaction(DatabaseExecutor&, const SyncRemoteChange&, qint64, qint64,
+                                      bool) override {}
+        void garderServeurDansTransaction(DatabaseExecutor&, const QString& id, const QVariantMap& local,
+                                          const std::optional<SyncRemoteChange>& serveur, qint64,
+                                          qint64) override {
+            appels << id + QLatin1Char(' ') + local.value(QStringLiteral("reference")).toString() +
+                          QLatin1Char(' ') +
+                          (serveur ? QString::number(serveur->serverVersion) : QStringLiteral("-"));
+        }
+        QStringList appels;
+    } ventes;
+    const auto venteLocale = [&](const QString& reference) {
+        QString eventId;
+        db().transaction([&](DatabaseExecutor& t) {
+            eventId =
+                *outbox.enqueue(reference, QStringLiteral("saleAggregate"), 1, 1, t, SyncOperation::Update,
+                                QVariantMap{{QStringLiteral("reference"), reference}});
+        });
+        return eventId;
+    };
+    const QString refusee = venteLocale(QStringLiteral("VTE-1"));
+    const QString contestee = venteLocale(QStringLiteral("VTE-2"));
+    passerelle.reponse.conflicts = {
+        {refusee, 0, QStringLiteral("{\"businessConflict\":\"sale\",\"message\":\"Stock insuffisant\"}")},
+        {contestee, 4, QStringLiteral("{\"reference\":\"VTE-2\",\"eventId\":\"autre\"}")}};
+    auto c = collaborateurs();
+    c.projections = [&](const QString& type) -> ProjectionEntrante* {
+        return type == QLatin1String("saleAggregate") ? &ventes : nullptr;
+    };
+    SynchronisationHybrideService service(std::move(c));
+    service.synchroniserMaintenant();
+    const QList<SyncConflict> ouverts = service.conflicts();
+    ASSERT_EQ(ouverts.size(), 2);
+    for (const SyncConflict& conflit : ouverts)
+        service.keepServer(conflit);
+
+    ventes.appels.sort();
+    EXPECT_EQ(ventes.appels, (QStringList{"VTE-1 VTE-1 -", "VTE-2 VTE-2 4"}));
+    EXPECT_TRUE(service.conflicts().isEmpty());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'synced'")), 2);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'VTE-1'")), 0);
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'VTE-2'")), 4);
+}
+
+// The server's copy of an accepted aggregate carries the stock figures after it; it must
+// reach the owner's projection when it comes back in the pull, where a plain entity's echo
+// is skipped by the version its acknowledgement stored.
+TEST_F(SynchronisationHybride, AnAcceptedAggregatesOwnCopyComesBackThroughItsProjection) {
+    class Enregistreuse : public ProjectionEntrante {
+    public:
+        QString typeEntite() const override { return QStringLiteral("saleAggregate"); }
+        void appliquerDansTransaction(DatabaseExecutor&, const SyncRemoteChange& changement, qint64, qint64,
+                                      bool) override {
+            appels << changement.entityId + QLatin1Char(' ') + QString::number(changement.serverVersion);
+        }
+        QStringList appels;
+    } ventes;
+    QString eventId;
+    db().transaction([&](DatabaseExecutor& t) {
+        eventId = *outbox.enqueue(QStringLiteral("VTE-3"), QStringLiteral("saleAggregate"), 1, 1, t,
+                                  SyncOperation::Update,
+                                  QVariantMap{{QStringLiteral("reference"), QStringLiteral("VTE-3")}});
+    });
+    const QString accepteClient = clientLocal(QStringLiteral("C7"), QStringLiteral("Awa"));
+    passerelle.reponse.accepted = {{eventId, 7, std::nullopt}, {accepteClient, 2, std::nullopt}};
+    SyncRemoteChange echo;
+    echo.entityType = QStringLiteral("saleAggregate");
+    echo.entityId = QStringLiteral("VTE-3");
+    echo.serverVersion = 7;
+    echo.data = {{QStringLiteral("reference"), QStringLiteral("VTE-3")}};
+    SyncPullResult page;
+    page.changes = {echo, client(QStringLiteral("C7"), QStringLiteral("Awa"), 2)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    auto c = collaborateurs();
+    c.projections = [&](const QString& type) -> ProjectionEntrante* {
+        if (type == QLatin1String("saleAggregate"))
+            return &ventes;
+        return type == QLatin1String("client") ? &clients : nullptr;
+    };
+    SynchronisationHybrideService service(std::move(c));
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(ventes.appels, QStringList{"VTE-3 7"});
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'VTE-3'")), 7);
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C7'")), 2);
+    EXPECT_EQ(r.acceptedCount, 2);
+
+    // Pulled again after a lost cursor, it is a replay and goes nowhere.
+    passerelle.pages = {page};
+    service.synchroniserMaintenant();
+    EXPECT_EQ(ventes.appels.size(), 1);
 }
 
 } // namespace

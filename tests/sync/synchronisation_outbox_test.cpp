@@ -220,7 +220,7 @@ TEST(SyncEntityRegistry, HoldsTheBaseEntitiesInDependencyOrder) {
               (QStringList{"enterprise", "establishment", "enterpriseSecurity", "businessSetting", "product",
                            "productCode", "batch", "client", "supplier", "saleAggregate", "purchaseAggregate",
                            "receivableAggregate", "payableAggregate", "inventoryAggregate",
-                           "stockTransferAggregate"}));
+                           "stockAdjustmentAggregate", "stockTransferAggregate"}));
     EXPECT_TRUE(SyncEntityRegistry::supports(QStringLiteral("establishment")));
     EXPECT_FALSE(SyncEntityRegistry::supports(QStringLiteral("inconnu")));
     // The two aggregates travel whole; plain entities are cut down to their fields.

@@ -8,8 +8,10 @@
 // "preparer": a cashier, the products P1 and P2 (10 units each) and an open register;
 // "mode <local|hybride>": the synchronisation mode of the active establishment;
 // "vendre <ref> <qte>": one cash sale of that product; "inventaire <n>": a validated
-// inventory of n counted lines handed to the aggregate journal as the inventory writer
-// hands it (one product per line, made when missing); "reclamer": one claim of the run,
+// inventory of n counted lines (one more unit each) handed to the aggregate journal as the
+// inventory writer hands it (one product per line, made through the product service when
+// missing); "produit <code> <stock>", "client <nom>", "renommer-client <ancien> <nouveau>":
+// a product or a customer made or renamed through its service; "reclamer": one claim of the run,
 // printing the claimed event ids; "echec <eventId>": one network failure of that event;
 // "produits <n>": the products PR1 to PRn (10 units each); "annuler": the last valid sale
 // cancelled by the cashier; "lister": the first page of the active context's queue; "etat": the
@@ -65,6 +67,8 @@
 #include "cash/caisse_service.h"
 #include "cash/services_caisse.h"
 #include "catalogue/produit.h"
+#include "catalogue/produit_service.h"
+#include "catalogue/services_catalogue.h"
 #include "core/aggregate_writer.h"
 #include "core/app_settings_service.h"
 #include "core/application_start.h"
@@ -76,6 +80,9 @@
 #include "core/services_socle.h"
 #include "core/settings_store.h"
 #include "core/zelvan_exception.h"
+#include "customers/client.h"
+#include "customers/client_service.h"
+#include "customers/services_clients.h"
 #include "platform/data_folder_lock.h"
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
@@ -285,9 +292,52 @@ public:
         sortie() << "annulee " << id->toLongLong() << Qt::endl;
     }
 
+    // A product made as the product page makes it (its event, and its stock as an initial
+    // adjustment), so that it travels to the other devices.
+    void produitCree(const QString& code, double stock) {
+        connecter({QStringLiteral("produits.creer"), QStringLiteral("inventaires.executer")});
+        Produit p;
+        p.nom = code;
+        p.categorie = QStringLiteral("Scénario");
+        p.prixVente = 1500;
+        p.stock = stock;
+        p.codeBarres = code;
+        const Produit cree = m_services.catalogue().produits().ajouterProduit(p);
+        sortie() << "produit " << code << " " << *cree.id << Qt::endl;
+    }
+
+    void clientCree(const QString& nom) {
+        connecter({QStringLiteral("clients.creer"), QStringLiteral("clients.modifier")});
+        Client c;
+        c.nom = nom;
+        const Client cree = m_services.clients().clients().ajouterClient(c);
+        sortie() << "client " << nom << " " << *cree.id << Qt::endl;
+    }
+
+    void clientRenomme(const QString& ancien, const QString& nouveau) {
+        connecter({QStringLiteral("clients.voir"), QStringLiteral("clients.modifier")});
+        for (Client c : m_services.clients().clients().recupererClients()) {
+            if (c.nom != ancien)
+                continue;
+            c.nom = nouveau;
+            m_services.clients().clients().modifierClient(c);
+            sortie() << "client " << ancien << " -> " << nouveau << Qt::endl;
+            return;
+        }
+        throw StateError(QStringLiteral("Client inconnu : %1").arg(ancien));
+    }
+
     void inventaire(int lignes) {
         if (lignes < 1)
             throw ArgumentError(QStringLiteral("Nombre de lignes attendu."));
+        // The counted products are made as the product page makes them, so that they travel
+        // before the inventory that names them.
+        for (int i = 1; i <= lignes; ++i) {
+            const QString code = QStringLiteral("INV-P%1").arg(i);
+            if (!db().scalar(QStringLiteral("SELECT id FROM produits WHERE codeBarres = ?"), {code}))
+                produitCree(code, 0);
+        }
+        connecter();
         const std::optional<QString> eventId = db().transaction([&](DatabaseExecutor& txn) {
             const auto [entrepriseId, etablissementId] = ids(txn);
             const QString aggregateSyncId = SyncIdGenerator::generate(QStringLiteral("inventory"));
@@ -306,13 +356,16 @@ public:
             for (int i = 1; i <= lignes; ++i) {
                 const QString syncId =
                     produit(txn, QStringLiteral("INV-P%1").arg(i), entrepriseId, etablissementId);
+                const double avant =
+                    txn.scalar(QStringLiteral("SELECT stock FROM produits WHERE syncId = ?"), {syncId})
+                        ->toDouble();
                 liste.push_back({{"lineSyncId",
                                   SyncIdGenerator::generate(QStringLiteral("inventory-line")).toStdString()},
                                  {"productSyncId", syncId.toStdString()},
                                  {"productName", QStringLiteral("INV-P%1").arg(i).toStdString()},
-                                 {"referenceStock", 10},
-                                 {"countedStock", 9},
-                                 {"delta", -1},
+                                 {"referenceStock", avant},
+                                 {"countedStock", avant + 1},
+                                 {"delta", 1},
                                  {"lotLines", nullptr}});
             }
             a["lines"] = std::move(liste);
@@ -461,6 +514,14 @@ Commandes commandesDe(Scenarios& scenarios, ApplicationServices& services, const
                   throw ArgumentError(QStringLiteral("Quantité illisible : %1").arg(a.at(1)));
               scenarios.vendre(a.at(0), q);
           }}},
+        // "produit <code> <stock>": a product through the product service; "client <nom>" and
+        // "renommer-client <ancien> <nouveau>": a customer through the customer service.
+        {QStringLiteral("produit"),
+         {2, [&scenarios](const QStringList& a) { scenarios.produitCree(a.at(0), a.at(1).toDouble()); }}},
+        {QStringLiteral("client"),
+         {1, [&scenarios](const QStringList& a) { scenarios.clientCree(a.at(0)); }}},
+        {QStringLiteral("renommer-client"),
+         {2, [&scenarios](const QStringList& a) { scenarios.clientRenomme(a.at(0), a.at(1)); }}},
         {QStringLiteral("inventaire"),
          {1, [&scenarios](const QStringList& a) { scenarios.inventaire(a.at(0).toInt()); }}},
         {QStringLiteral("produits"),

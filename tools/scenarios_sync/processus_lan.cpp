@@ -18,6 +18,7 @@
 #include "platform/lan_interface_lister.h"
 #include "platform/secret_store.h"
 #include "scenarios_sync/client_lan.h"
+#include "security/auth_session_notifier.h"
 #include "security/services_securite.h"
 #include "security/utilisateur.h"
 #include "security/utilisateur_service.h"
@@ -86,6 +87,10 @@ public:
 private:
     bool propre(const QString& nom, const QStringList& a) {
         if (nom == QLatin1String("sync")) {
+            // A joining device's runs, asked or scheduled, need someone signed in; the
+            // principal device's administrator signs in with "serveur".
+            if (!m_p.principal && !m_services.securite().session().value())
+                connecter();
             // The scope of the session signed in by the last command, before the run is asked.
             m_services.core().contexte().charger();
             if (LanApplicationScopeBinding* liaison = m_services.lan().liaison())
@@ -167,6 +172,24 @@ private:
             sortie() << "approuves " << approuves << Qt::endl;
             return true;
         }
+        if (nom == QLatin1String("compte")) {
+            // An account of the shop's establishment with that role, its password to change.
+            if (a.size() != 2)
+                throw ArgumentError(QStringLiteral("compte <login> <code>"));
+            connecter();
+            const EnterpriseContext contexte = m_services.core().contexte().charger();
+            Utilisateur u;
+            u.entrepriseId = contexte.entrepriseId();
+            u.etablissementId = contexte.etablissementId();
+            u.nomComplet = a.at(0);
+            u.nomUtilisateur = a.at(0);
+            u.roleId = idRole(a.at(1), contexte.entrepriseId());
+            u.dateCreation = QDateTime::currentDateTimeUtc();
+            const Utilisateur cree = m_services.securite().utilisateurs().ajouterUtilisateur(
+                {contexte.etablissementId()}, QStringLiteral("Passe-2027-scenario"), u);
+            sortie() << "compte " << cree.nomUtilisateur << " " << cree.id.value_or(0) << Qt::endl;
+            return true;
+        }
         if (nom == QLatin1String("role")) {
             if (a.size() != 2)
                 throw ArgumentError(QStringLiteral("role <login> <code>"));
@@ -179,19 +202,23 @@ private:
                 {Utilisateur::normaliserNomUtilisateur(a.at(0)), entreprise});
             if (!ligne)
                 throw StateError(QStringLiteral("Compte inconnu : ") + a.at(0));
-            const auto role = db->scalar(
-                QStringLiteral(
-                    "SELECT id FROM roles WHERE code = ? AND (entrepriseId = ? OR entrepriseId IS NULL) "
-                    "ORDER BY entrepriseId IS NULL LIMIT 1"),
-                {a.at(1), entreprise});
-            if (!role)
-                throw StateError(QStringLiteral("Rôle inconnu : ") + a.at(1));
             Utilisateur u = Utilisateur::fromMap(*ligne);
-            u.roleId = role->toLongLong();
+            u.roleId = idRole(a.at(1), entreprise);
             m_services.securite().utilisateurs().modifierUtilisateur(u);
             return true;
         }
         return false;
+    }
+
+    qint64 idRole(const QString& code, qint64 entreprise) {
+        const auto role = m_services.database().database()->scalar(
+            QStringLiteral(
+                "SELECT id FROM roles WHERE code = ? AND (entrepriseId = ? OR entrepriseId IS NULL) "
+                "ORDER BY entrepriseId IS NULL LIMIT 1"),
+            {code, entreprise});
+        if (!role)
+            throw StateError(QStringLiteral("Rôle inconnu : ") + code);
+        return role->toLongLong();
     }
 
     // The administrator signs in and the active context is published, as the sign-in does:
