@@ -169,8 +169,9 @@ void ConflitsSynchronisation::garderServeurAgregat(DatabaseExecutor& t, const Sy
     }
     m_c.outbox.closeResolved(t, conflit.entrepriseId, conflit.etablissementId, conflit.entityType,
                              conflit.entityId, std::nullopt);
-    projection->garderServeurDansTransaction(t, conflit.entityId, versMap(objet(conflit.localData, "locales")),
-                                             serveur, conflit.entrepriseId, conflit.etablissementId);
+    projection->garderServeurDansTransaction(t, conflit.entityId,
+                                             versMap(objet(conflit.localData, "locales")), serveur,
+                                             conflit.entrepriseId, conflit.etablissementId);
     if (serveur)
         m_c.entrant._saveEntityVersionWithExecutor(t, serveur->entityType, serveur->entityId,
                                                    serveur->serverVersion, conflit.entrepriseId,

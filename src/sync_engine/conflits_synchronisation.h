@@ -3,8 +3,8 @@
 #include "sync_engine/sync_conflict.h"
 
 #include <QList>
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 namespace zelvan {
 

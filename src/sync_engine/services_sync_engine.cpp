@@ -47,17 +47,15 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : Service
                                                    {},
                                                    {},
                                                    {}});
-    m_conflits =
-        std::make_unique<ConflitsSynchronisation>(ConflitsSynchronisation::Collaborateurs{socle.contexte,
-                                                                                          socle.database,
-                                                                                          socle.outbox,
-                                                                                          socle.autorisations,
-                                                                                          *m_depotConflits,
-                                                                                          *m_entrantConflits,
-                                                                                          [this](const QString& type) {
-                                                                                              return projection(type);
-                                                                                          },
-                                                                                          {}});
+    m_conflits = std::make_unique<ConflitsSynchronisation>(
+        ConflitsSynchronisation::Collaborateurs{socle.contexte,
+                                                socle.database,
+                                                socle.outbox,
+                                                socle.autorisations,
+                                                *m_depotConflits,
+                                                *m_entrantConflits,
+                                                [this](const QString& type) { return projection(type); },
+                                                {}});
     m_thread = std::make_unique<SyncThread>();
     m_thread->start();
 }
