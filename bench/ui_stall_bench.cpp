@@ -31,7 +31,13 @@
 #include "inventory/ui/inventory_entries.h"
 #include "lan/lan_paired_devices.h"
 #include "lan/lan_security_service.h"
+#include "lan/ui/lan_join_client_page.h"
 #include "lan/ui/lan_server_pairing_page.h"
+#include "lan/services_lan.h"
+#include "lan/lan_client_pairing_store.h"
+#include "lan/lan_join_client_service.h"
+#include "lan/nsd_lan_discovery_service.h"
+#include "platform/in_process_lan_discovery_backend.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
 #include "platform/secret_store.h"
@@ -625,6 +631,54 @@ void BM_PageAppairageActualisation(benchmark::State& state) {
     serveur.attendreInactivite();
 }
 
+// The join page's search: a 2 s browse window on the sync thread that finds 50 principal
+// devices, whose tiles are built when the list comes back.
+constexpr int kAnnoncesDecouverte = 50;
+
+void BM_PageRejoindreDecouverte(benchmark::State& state) {
+    if (!g_bancAppairage) {
+        g_bancAppairage = std::make_unique<BancDonnees>(Volumes{});
+    }
+    BancDonnees& b = *g_bancAppairage;
+    b.connecter({QStringLiteral("parametres.modifier")});
+    auto registre = std::make_shared<InProcessLanDiscoveryRegistry>();
+    for (int i = 0; i < kAnnoncesDecouverte; ++i) {
+        LanServiceAnnouncement a;
+        a.name = QStringLiteral("ZelVan Boutique %1").arg(i);
+        a.port = 8787;
+        a.addresses = {QStringLiteral("127.0.0.1")};
+        a.txt = {{"sid", QByteArray("srv-") + QByteArray::number(i)},
+                 {"name", a.name.toUtf8()},
+                 {"ent", "1"}};
+        registre->announce(a, NsdLanDiscoveryService::serviceType());
+    }
+    InProcessLanDiscoveryBackend backend(registre);
+    ApplicationServices& s = b.services();
+    Fenetre f;
+    for (auto _ : state) {
+        std::shared_ptr<LanJoinStack> pile = s.lan().pileRejoindre();
+        pile->discovery = std::make_unique<NsdLanDiscoveryService>(backend);
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              LanJoinClientPageSetup d;
+                              d.join = pile->join.get();
+                              d.discovery = pile->discovery.get();
+                              d.adoption = pile->adoption.get();
+                              d.pairings = &s.lan().pairings();
+                              d.deviceId = [] { return QStringLiteral("sha256:banc"); };
+                              d.deviceName = QStringLiteral("ZelVan linux");
+                              d.thread = s.syncEngine().threadSynchronisation();
+                              d.owner = pile;
+                              return new LanJoinClientPage(std::move(d), s.securite().contexteSecurite());
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<LanJoinClientPage*>(p);
+                              return !page->busy() && page->servers().size() == kAnnoncesDecouverte;
+                          }));
+    }
+}
+
 BENCHMARK(BM_BoucleInactive)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseChargeProduits)
     ->UseManualTime()
@@ -687,6 +741,11 @@ BENCHMARK(BM_PageAppairageActualisation)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRejoindreDecouverte)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -718,6 +777,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_home_insights", "BM_AccueilInsights", 0.016, "1");
     releve.ratioSecondes("ui_stall_outbox_page_open", "BM_FileSynchronisationOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_pairing_page_refresh", "BM_PageAppairageActualisation", 0.016, "1");
+    releve.ratioSecondes("ui_stall_join_page_discover", "BM_PageRejoindreDecouverte", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }
