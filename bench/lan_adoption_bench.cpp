@@ -104,19 +104,23 @@ struct BancPasserelle {
     std::unique_ptr<LanContextAdoptionService> adoption;
 
     BancPasserelle() {
-        donnees.connecter({QStringLiteral("parametres.modifier"), QStringLiteral("synchronisation.executer")});
+        donnees.connecter(
+            {QStringLiteral("parametres.modifier"), QStringLiteral("synchronisation.executer")});
         DatabaseConnection& db = donnees.db();
         const QString uuidE =
             db.scalar("SELECT uuid FROM entreprises WHERE id = ?", {donnees.entrepriseId()})->toString();
         const QString uuidT =
-            db.scalar("SELECT uuid FROM etablissements WHERE id = ?", {donnees.etablissementId()})->toString();
+            db.scalar("SELECT uuid FROM etablissements WHERE id = ?", {donnees.etablissementId()})
+                ->toString();
         const QString code =
-            db.scalar("SELECT code FROM etablissements WHERE id = ?", {donnees.etablissementId()})->toString();
+            db.scalar("SELECT code FROM etablissements WHERE id = ?", {donnees.etablissementId()})
+                ->toString();
         SettingsStore::ecrire(db, LanContextAdoptionService::bindingKey(uuidE), kServerId,
                               QStringLiteral("2026-12-17T09:00:00.000"));
 
         QByteArray accepte = "\"accepted\":[";
-        local.context = {QString(), kAppareil, donnees.entrepriseId(), donnees.etablissementId(), std::nullopt};
+        local.context = {QString(), kAppareil, donnees.entrepriseId(), donnees.etablissementId(),
+                         std::nullopt};
         for (int i = 0; i < kEvenements; ++i) {
             SyncOutboxEvent e;
             e.eventId = QStringLiteral("evt-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -168,7 +172,8 @@ struct BancPasserelle {
 
     std::shared_ptr<HttpSynchronisationRemoteGateway> passerelle() {
         return std::make_shared<HttpSynchronisationRemoteGateway>(
-            serveur.endpoint(), QString::fromLatin1(test::CertificatLan::principal().empreinte), kServerId, store);
+            serveur.endpoint(), QString::fromLatin1(test::CertificatLan::principal().empreinte), kServerId,
+            store);
     }
 };
 

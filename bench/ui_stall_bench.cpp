@@ -29,17 +29,17 @@
 #include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/inventory_entries.h"
-#include "lan/lan_paired_devices.h"
-#include "lan/lan_security_service.h"
-#include "lan/ui/lan_join_client_page.h"
-#include "lan/ui/lan_server_pairing_page.h"
-#include "lan/services_lan.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_join_client_service.h"
+#include "lan/lan_paired_devices.h"
+#include "lan/lan_security_service.h"
 #include "lan/nsd_lan_discovery_service.h"
-#include "platform/in_process_lan_discovery_backend.h"
+#include "lan/services_lan.h"
+#include "lan/ui/lan_join_client_page.h"
+#include "lan/ui/lan_server_pairing_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
+#include "platform/in_process_lan_discovery_backend.h"
 #include "platform/secret_store.h"
 #include "printing/services_documents_finance.h"
 #include "reports/services_documents_rapports.h"
@@ -647,9 +647,8 @@ void BM_PageRejoindreDecouverte(benchmark::State& state) {
         a.name = QStringLiteral("ZelVan Boutique %1").arg(i);
         a.port = 8787;
         a.addresses = {QStringLiteral("127.0.0.1")};
-        a.txt = {{"sid", QByteArray("srv-") + QByteArray::number(i)},
-                 {"name", a.name.toUtf8()},
-                 {"ent", "1"}};
+        a.txt = {
+            {"sid", QByteArray("srv-") + QByteArray::number(i)}, {"name", a.name.toUtf8()}, {"ent", "1"}};
         registre->announce(a, NsdLanDiscoveryService::serviceType());
     }
     InProcessLanDiscoveryBackend backend(registre);

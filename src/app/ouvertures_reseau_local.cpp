@@ -14,10 +14,10 @@
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_echecs.h"
 #include "sync_server/services_serveur_sync.h"
+#include "ui/background_task.h"
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/page.h"
 #include "ui/page_services.h"
-#include "ui/background_task.h"
 #include "ui/theme/styled_label.h"
 
 #include <QCoreApplication>
@@ -133,7 +133,8 @@ private:
         d.serverEndpoint = QUrl(demarre.etat.endpoint);
         LanInterfaceLister* interfaces = &lan.interfaces();
         d.listAddresses = [interfaces] { return interfaces->serverCandidates(); };
-        for (auto it = demarre.etat.establishmentNames.cbegin(); it != demarre.etat.establishmentNames.cend(); ++it)
+        for (auto it = demarre.etat.establishmentNames.cbegin(); it != demarre.etat.establishmentNames.cend();
+             ++it)
             d.establishmentNames << qMakePair(it.key(), it.value());
         d.statusLabel = selon("Serveur LAN actif", "LAN server active");
         d.hostDeviceId = demarre.appareil;
@@ -177,10 +178,10 @@ QWidget* pageRejoindreServeur(PageServices& s) {
                 return;
             }
             if (issue.resultat && (issue.resultat->rejectedCount > 0 || issue.resultat->conflictCount > 0)) {
-                fin(std::make_exception_ptr(ZelvanException(
-                    QStringLiteral("Première synchronisation : %1 rejet(s), %2 conflit(s).")
-                        .arg(issue.resultat->rejectedCount)
-                        .arg(issue.resultat->conflictCount))));
+                fin(std::make_exception_ptr(
+                    ZelvanException(QStringLiteral("Première synchronisation : %1 rejet(s), %2 conflit(s).")
+                                        .arg(issue.resultat->rejectedCount)
+                                        .arg(issue.resultat->conflictCount))));
                 return;
             }
             fin(nullptr);

@@ -32,7 +32,7 @@ void LanJoinClientService::ensureCurrent(const LanJoinContract& code) const {
 }
 
 QString LanJoinClientService::requestAssociation(const LanJoinContract& code, const QString& deviceId,
-                                              const QString& deviceName) {
+                                                 const QString& deviceName) {
     ensureCurrent(code);
     if (m_api.verifyIdentity(code.endpoint, code.certificateFingerprint) != code.serverId)
         throw LanJoinException(QStringLiteral("Le serveurId ne correspond pas au QR."));

@@ -1,22 +1,22 @@
 #include "lan/services_lan.h"
 
 #include "core/arret_base.h"
-#include "core/enterprise_context_service.h"
-#include "core/zelvan_exception.h"
 #include "core/database_helper.h"
+#include "core/enterprise_context_service.h"
 #include "core/secure_random.h"
+#include "core/zelvan_exception.h"
 #include "lan/empreinte_appareil_service.h"
 #include "lan/http_lan_join_remote_api.h"
 #include "lan/http_synchronisation_remote_gateway.h"
-#include "lan/lan_context_adoption_service.h"
-#include "lan/lan_join_client_service.h"
-#include "lan/nsd_lan_discovery_service.h"
-#include "platform/device_identity_source.h"
-#include "platform/lan_discovery_backend.h"
 #include "lan/lan_application_scope_binding.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_configuration_revision.h"
+#include "lan/lan_context_adoption_service.h"
+#include "lan/lan_join_client_service.h"
 #include "lan/lan_production_composition.h"
+#include "lan/nsd_lan_discovery_service.h"
+#include "platform/device_identity_source.h"
+#include "platform/lan_discovery_backend.h"
 #include "security/auth_session_notifier.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -55,24 +55,21 @@ LanJoinStack::~LanJoinStack() = default;
 ServicesLan::ServicesLan(Dependances d)
     : m_d(d), m_revision(std::make_unique<LanConfigurationRevision>()),
       m_pairings(std::make_unique<LanClientPairingStore>(d.secrets, *m_revision)) {
-    m_composition = std::make_unique<LanProductionComposition>(
-        LanProductionComposition::Dependances{.database = d.database,
-                                              .contexte = d.contexte,
-                                              .etablissements = d.etablissements,
-                                              .reglages = d.reglages,
-                                              .autorisations = d.autorisations,
-                                              .acces = d.engine.accesSynchronisation(),
-                                              .secrets = d.secrets,
-                                              .pairings = *m_pairings,
-                                              .interfaces = d.interfaces,
-                                              .horloge = d.horloge,
-                                              .serveur = d.serveur,
-                                              .port = d.port,
-                                              .announce = [this](const QString& serverId, const QString& nom,
-                                                                 const QString& adresse, quint16 port,
-                                                                 qint64 entrepriseId) {
-                                                  annoncer(serverId, nom, adresse, port, entrepriseId);
-                                              }});
+    m_composition = std::make_unique<LanProductionComposition>(LanProductionComposition::Dependances{
+        .database = d.database,
+        .contexte = d.contexte,
+        .etablissements = d.etablissements,
+        .reglages = d.reglages,
+        .autorisations = d.autorisations,
+        .acces = d.engine.accesSynchronisation(),
+        .secrets = d.secrets,
+        .pairings = *m_pairings,
+        .interfaces = d.interfaces,
+        .horloge = d.horloge,
+        .serveur = d.serveur,
+        .port = d.port,
+        .announce = [this](const QString& serverId, const QString& nom, const QString& adresse, quint16 port,
+                           qint64 entrepriseId) { annoncer(serverId, nom, adresse, port, entrepriseId); }});
 
     SynchronisationService* facade = d.engine.synchronisation();
     LanApplicationLifecycle::Callbacks callbacks;

@@ -66,10 +66,11 @@ protected:
             "INSERT INTO entreprises (uuid, nomCommercial, raisonSociale, actif, dateCreation, "
             "dateModification) VALUES ('ent-7', 'Chez Awa', 'Chez Awa', 1, '2026-01-01T08:00:00', "
             "'2026-01-01T08:00:00')");
-        poste.db().rawInsert("INSERT INTO etablissements (uuid, entrepriseId, code, nom, actif, dateCreation, "
-                             "dateModification) VALUES ('etab-a', ?, 'COT', 'Cotonou local', 1, "
-                             "'2026-01-01T08:00:00', '2026-01-01T08:00:00')",
-                             {e});
+        poste.db().rawInsert(
+            "INSERT INTO etablissements (uuid, entrepriseId, code, nom, actif, dateCreation, "
+            "dateModification) VALUES ('etab-a', ?, 'COT', 'Cotonou local', 1, "
+            "'2026-01-01T08:00:00', '2026-01-01T08:00:00')",
+            {e});
     }
 
     void annoncer(const QString& sid, const QString& nom, quint16 port) {
@@ -108,7 +109,8 @@ protected:
     }
 
     LanJoinClientPage* ouvrir(LanJoinClientPageSetup s) {
-        auto page = std::make_unique<LanJoinClientPage>(std::move(s), services->securite().contexteSecurite());
+        auto page =
+            std::make_unique<LanJoinClientPage>(std::move(s), services->securite().contexteSecurite());
         page->resize(1024, 768);
         page->show();
         pages.push_back(std::move(page));
@@ -139,14 +141,16 @@ protected:
     }
 
     qint64 revendiquees() {
-        return db().scalar("SELECT COUNT(*) FROM lan_pairing_requests WHERE claimedAtUtc IS NOT NULL")
+        return db()
+            .scalar("SELECT COUNT(*) FROM lan_pairing_requests WHERE claimedAtUtc IS NOT NULL")
             ->toLongLong();
     }
     std::optional<QString> reglage(const QString& cle) { return SettingsStore::lire(poste.db(), cle); }
 
     ServicesDeTest services;
     QThread fil;
-    std::shared_ptr<InProcessLanDiscoveryRegistry> registre = std::make_shared<InProcessLanDiscoveryRegistry>();
+    std::shared_ptr<InProcessLanDiscoveryRegistry> registre =
+        std::make_shared<InProcessLanDiscoveryRegistry>();
     InProcessLanDiscoveryBackend backend{registre};
     NsdLanDiscoveryService decouverte{backend, [](std::chrono::milliseconds) {}};
     LanJoinClientService client{api, pairingsClient, horlogeClient};
@@ -155,12 +159,17 @@ protected:
     EnterpriseContextService contextes{poste.helper(), sansRestriction, horlogeClient};
     AutorisationsDeTest droits{{QStringLiteral("parametres.modifier")}};
     LanContextAdoptionService adoption{
-        pairingsClient, poste.helper(), contextes, droits,
+        pairingsClient,
+        poste.helper(),
+        contextes,
+        droits,
         [this](const LanClientPairing& p, const QString& credential) { return api.contexts(p, credential); },
         horlogeClient};
     SynchronisationSettingsService reglages{
         [this](const QString& cle) { return SettingsStore::lire(poste.db(), cle); },
-        [this](const QString& cle, const QString& valeur) { SettingsStore::ecrire(poste.db(), cle, valeur, "t"); },
+        [this](const QString& cle, const QString& valeur) {
+            SettingsStore::ecrire(poste.db(), cle, valeur, "t");
+        },
         droits};
     std::atomic<int> pauses{0};
     std::function<void(int)> pendantPause;
@@ -301,7 +310,8 @@ TEST_F(LanJoinClientPageTest, AWaitThatTimesOutCanBeRestartedAndThenApproved) {
     LanPairingRequest requete;
     coller(page, nouveauCode(&requete));
     demander(page);
-    EXPECT_EQ(page->message(), "L’approbation prend plus de temps que prévu. Vous pouvez relancer l’attente.");
+    EXPECT_EQ(page->message(),
+              "L’approbation prend plus de temps que prévu. Vous pouvez relancer l’attente.");
     EXPECT_EQ(pauses.load(), LanJoinApprovalWaiter::maxPolls - 1);
     auto* relancer = page->findChild<QWidget*>(QStringLiteral("lan-join-retry"));
     EXPECT_TRUE(relancer->isVisibleTo(page));
@@ -318,8 +328,9 @@ TEST_F(LanJoinClientPageTest, AWaitThatTimesOutCanBeRestartedAndThenApproved) {
     cliquer(page, QStringLiteral("lan-join-retry"));
     attendreLibre(page);
     ASSERT_TRUE(page->proposal().has_value()) << page->message().toStdString();
-    EXPECT_EQ(page->message(),
-              "Entreprise trouvée : Boutique Awa. 2 établissements proposés. Confirmez le contexte à adopter.");
+    EXPECT_EQ(
+        page->message(),
+        "Entreprise trouvée : Boutique Awa. 2 établissements proposés. Confirmez le contexte à adopter.");
     EXPECT_EQ(page->selectedEstablishment(), "etab-a");
     EXPECT_FALSE(reglage(LanContextAdoptionService::bindingKey("ent-7")).has_value());
     auto* choix = page->findChild<SelectField*>(QStringLiteral("lan-join-establishment"));

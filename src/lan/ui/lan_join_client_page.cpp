@@ -196,9 +196,8 @@ void LanJoinClientPage::showEvent(QShowEvent* event) {
         return;
     m_started = true;
     // After the first frame: the search, then the proposal of a pairing this device holds.
-    QTimer::singleShot(0, this, [this] {
-        runAction("initialiser", [this](Fin fin) { initialise(std::move(fin)); });
-    });
+    QTimer::singleShot(0, this,
+                       [this] { runAction("initialiser", [this](Fin fin) { initialise(std::move(fin)); }); });
 }
 
 // ---- running -------------------------------------------------------------------------------
@@ -339,15 +338,14 @@ void LanJoinClientPage::initialise(Fin fin) {
             return;
         }
         LanClientPairingStore* store = m_setup.pairings;
-        onThread<std::optional<LanClientPairing>>(
-            [store] { return store->loadActive(); },
-            [this, fin](const std::optional<LanClientPairing>& actif) {
-                if (actif)
-                    propose(*actif, fin);
-                else
-                    fin(nullptr);
-            },
-            fin);
+        onThread<std::optional<LanClientPairing>>([store] { return store->loadActive(); },
+                                                  [this, fin](const std::optional<LanClientPairing>& actif) {
+                                                      if (actif)
+                                                          propose(*actif, fin);
+                                                      else
+                                                          fin(nullptr);
+                                                  },
+                                                  fin);
     });
 }
 
@@ -358,11 +356,12 @@ void LanJoinClientPage::discoverCore(Fin fin) {
         [decouverte] { return decouverte->discover(); },
         [this, fin](const QList<DiscoveredLanServer>& trouves) {
             m_servers = trouves;
-            m_selectedServer = trouves.size() == 1 ? std::optional<QString>(trouves.first().serverId)
-                                                   : std::nullopt;
+            m_selectedServer =
+                trouves.size() == 1 ? std::optional<QString>(trouves.first().serverId) : std::nullopt;
             if (trouves.isEmpty())
-                setMessage("Aucun poste principal trouvé. Vérifiez que les appareils utilisent le même réseau.",
-                           "No main device found. Check that the devices use the same network.");
+                setMessage(
+                    "Aucun poste principal trouvé. Vérifiez que les appareils utilisent le même réseau.",
+                    "No main device found. Check that the devices use the same network.");
             else if (trouves.size() == 1)
                 setMessage("Poste principal trouvé. Scannez ou collez son code d’association sécurisé.",
                            "Main device found. Scan or paste its secure pairing code.");
@@ -384,7 +383,8 @@ void LanJoinClientPage::claimCore(Fin fin) {
             m_setup.clock ? m_setup.clock->maintenant() : HorlogeSysteme().maintenant();
         code = LanJoinContract::decode(m_code->text().trimmed(), maintenant.toUTC());
         if (m_selectedServer && *m_selectedServer != code.serverId)
-            throw LanJoinException(QStringLiteral("Le code ne correspond pas au poste principal sélectionné."));
+            throw LanJoinException(
+                QStringLiteral("Le code ne correspond pas au poste principal sélectionné."));
     } catch (...) {
         fin(std::current_exception());
         return;
@@ -397,18 +397,18 @@ void LanJoinClientPage::claimCore(Fin fin) {
     LanJoinClientService* join = m_setup.join;
     auto identite = m_setup.deviceId;
     const QString nom = m_setup.deviceName;
-    onThread<QString>(
-        [join, identite, nom, code] { return join->requestAssociation(code, identite(), nom); },
-        [this, code, fin](const QString& confirmation) {
-            m_contract = code;
-            m_confirmation = confirmation;
-            m_waiting = true;
-            setMessage(QStringLiteral("Demande envoyée\nEn attente de l’approbation du responsable…"),
-                       QStringLiteral("Request sent\nWaiting for administrator approval…"));
-            refreshView();
-            waitForApproval(code, fin);
-        },
-        fin);
+    onThread<QString>([join, identite, nom, code] { return join->requestAssociation(code, identite(), nom); },
+                      [this, code, fin](const QString& confirmation) {
+                          m_contract = code;
+                          m_confirmation = confirmation;
+                          m_waiting = true;
+                          setMessage(
+                              QStringLiteral("Demande envoyée\nEn attente de l’approbation du responsable…"),
+                              QStringLiteral("Request sent\nWaiting for administrator approval…"));
+                          refreshView();
+                          waitForApproval(code, fin);
+                      },
+                      fin);
 }
 
 void LanJoinClientPage::waitForApproval(const LanJoinContract& code, Fin fin) {
@@ -416,7 +416,8 @@ void LanJoinClientPage::waitForApproval(const LanJoinContract& code, Fin fin) {
     std::shared_ptr<Steps> steps = m_steps;
     onThread<LanClientPairing>(
         [join, steps, code] {
-            return steps->waiter.wait<LanClientPairing>([join, code] { return join->completeWhenApproved(code); });
+            return steps->waiter.wait<LanClientPairing>(
+                [join, code] { return join->completeWhenApproved(code); });
         },
         [this, code, fin](const LanClientPairing& pairing) {
             m_waiting = false;
@@ -518,8 +519,9 @@ void LanJoinClientPage::adoptCore(Fin fin) {
             std::shared_ptr<Steps> steps = m_steps;
             auto rendu = [page, steps, termine, fin](std::exception_ptr erreur) {
                 if (erreur)
-                    qWarning().noquote() << "[ZELVAN_LAN_ADOPTION_ERROR] stage=run_now type=" +
-                                                typeName(erreur) + " error=" + errorText(erreur);
+                    qWarning().noquote()
+                        << "[ZELVAN_LAN_ADOPTION_ERROR] stage=run_now type=" + typeName(erreur) +
+                               " error=" + errorText(erreur);
                 else
                     qInfo().noquote() << "[ZELVAN_LAN_ADOPTION] run_now_success";
                 QCoreApplication* application = QCoreApplication::instance();
@@ -591,7 +593,8 @@ void LanJoinClientPage::showServers() {
         tuile->setObjectName(QStringLiteral("lan-join-server"));
         const bool choisi = m_selectedServer && *m_selectedServer == serveur.serverId;
         tuile->setGlyphe(choisi ? Glyphes::Glyphe::ValiderCercle : Glyphes::Glyphe::Magasin);
-        tuile->setCouleurAccent(QColor::fromRgb(choisi ? ModuleTheme::primary : ModuleTheme::onSurfaceVariant));
+        tuile->setCouleurAccent(
+            QColor::fromRgb(choisi ? ModuleTheme::primary : ModuleTheme::onSurfaceVariant));
         tuile->setTitre(serveur.name);
         tuile->setSousTitre(selon("Poste principal ZelVan", "Main ZelVan device"));
         tuile->setChevron(false);
@@ -638,13 +641,15 @@ void LanJoinClientPage::retranslate() {
               "If the company is different, create it separately while keeping all my local data.");
     m_distinct->setText(distincte);
     m_distinct->setAccessibleName(distincte);
-    const QString adopter = selon("Adopter ce contexte et synchroniser", "Adopt this context and synchronize");
+    const QString adopter =
+        selon("Adopter ce contexte et synchroniser", "Adopt this context and synchronize");
     m_adopt->setText(adopter);
     m_adopt->setAccessibleName(adopter);
-    m_readyLine->setText(selon("ZelVan Rozududu est connecté au réseau de votre entreprise. La synchronisation "
-                               "fonctionnera automatiquement.",
-                               "ZelVan Rozududu is connected to your company network. Synchronization will "
-                               "run automatically."));
+    m_readyLine->setText(
+        selon("ZelVan Rozududu est connecté au réseau de votre entreprise. La synchronisation "
+              "fonctionnera automatiquement.",
+              "ZelVan Rozududu is connected to your company network. Synchronization will "
+              "run automatically."));
     setMessage(m_messageFr, m_messageEn);
     showServers();
     refreshView();
