@@ -33,6 +33,7 @@
 #include <vector>
 
 using namespace zelvan;
+using namespace zelvan::mesure;
 
 namespace {
 
