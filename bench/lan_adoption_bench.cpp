@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace zelvan;
@@ -133,6 +134,8 @@ struct BancPasserelle {
                             .arg(donnees.entrepriseId())
                             .arg(donnees.etablissementId());
             e.createdAtUtc = e.updatedAtUtc = QStringLiteral("2026-12-17T09:00:00.000000Z");
+            e.entrepriseId = donnees.entrepriseId();
+            e.etablissementId = donnees.etablissementId();
             local.events.append(e);
             accepte += (i ? "," : "") + QByteArray("{\"eventId\":\"") + e.eventId.toUtf8() +
                        "\",\"serverVersion\":1}";
@@ -142,8 +145,13 @@ struct BancPasserelle {
         distant = local;
         distant.context.entrepriseId = kEntrepriseServeur;
         distant.context.etablissementId = kEtablissementServeur;
-        for (int i = 0; i < kEvenements; ++i)
-            distant.events[i].payload = QStringLiteral("{\"nom\":\"Produit %1\",\"prixVente\":1500}").arg(i);
+        for (int i = 0; i < kEvenements; ++i) {
+            SyncOutboxEvent& e = distant.events[i];
+            e.payload = QStringLiteral("{\"nom\":\"Produit %1\",\"prixVente\":1500}").arg(i);
+            e.entrepriseId = kEntrepriseServeur;
+            e.etablissementId = kEtablissementServeur;
+            e.scope = SyncScope::Establishment;
+        }
         const QByteArray reponse = test::enveloppeSync(kServerId.toUtf8(), accepte);
         serveur.repondre([reponse](const test::RequeteRecue&) { return test::Scenario{200, reponse}; });
 
@@ -178,9 +186,13 @@ struct BancPasserelle {
     }
 };
 
+// Dropped before the application object, which its root's sync thread needs to stop.
+std::unique_ptr<BancPasserelle> g_passerelle;
+
 BancPasserelle& bancPasserelle() {
-    static BancPasserelle instance;
-    return instance;
+    if (!g_passerelle)
+        g_passerelle = std::make_unique<BancPasserelle>();
+    return *g_passerelle;
 }
 
 void BM_RunPasserelleMappee(benchmark::State& state) {
@@ -190,12 +202,18 @@ void BM_RunPasserelleMappee(benchmark::State& state) {
         LanMappedSynchronisationGateway mappee(distante, *b.adoption, b.pairing);
         qsizetype acceptes = 0;
         const int avant = b.lecturesCatalogue;
-        const double us = chronometrer([&] {
-            mappee.beginRun({});
-            for (int i = 0; i < kEchanges; ++i)
-                acceptes += mappee.push(b.local).result().accepted.size();
-            mappee.endRun();
-        });
+        double us = 0;
+        try {
+            us = chronometrer([&] {
+                mappee.beginRun({});
+                for (int i = 0; i < kEchanges; ++i)
+                    acceptes += mappee.push(b.local).result().accepted.size();
+                mappee.endRun();
+            });
+        } catch (const ZelvanException& e) {
+            state.SkipWithError(e.message().toStdString().c_str());
+            return;
+        }
         distante->close();
         if (acceptes != kEchanges * kEvenements || b.lecturesCatalogue - avant != 1) {
             state.SkipWithError("missing acknowledgements or more than one catalogue read");
@@ -210,10 +228,16 @@ void BM_RunPasserelleNue(benchmark::State& state) {
     for (auto _ : state) {
         auto distante = b.passerelle();
         qsizetype acceptes = 0;
-        const double us = chronometrer([&] {
-            for (int i = 0; i < kEchanges; ++i)
-                acceptes += distante->push(b.distant).result().accepted.size();
-        });
+        double us = 0;
+        try {
+            us = chronometrer([&] {
+                for (int i = 0; i < kEchanges; ++i)
+                    acceptes += distante->push(b.distant).result().accepted.size();
+            });
+        } catch (const ZelvanException& e) {
+            state.SkipWithError(e.message().toStdString().c_str());
+            return;
+        }
         distante->close();
         if (acceptes != kEchanges * kEvenements) {
             state.SkipWithError("missing acknowledgements");
@@ -235,6 +259,7 @@ ZELVAN_BANC_PRINCIPAL(lan_adoption_bench) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_passerelle.reset();
     const double s = mediane(g_empreinte);
     const double b = mediane(g_sha256);
     std::printf("fingerprint x%d: %.1f us; bare sha256 x%d: %.1f us (medians)\n", appels, s, appels, b);

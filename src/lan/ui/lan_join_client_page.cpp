@@ -322,7 +322,10 @@ void LanJoinClientPage::setCode(const QString& text) {
 }
 
 void LanJoinClientPage::selectEstablishment(const QString& uuid) {
+    if (m_selectedEtablissementUuid == uuid)
+        return;
     m_selectedEtablissementUuid = uuid;
+    m_establishment->setValeur(uuid);
 }
 
 void LanJoinClientPage::setConfirmDistinctEnterprise(bool confirm) {
