@@ -30,6 +30,7 @@
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/inventory_entries.h"
 #include "lan/lan_client_pairing_store.h"
+#include "lan/lan_configuration_revision.h"
 #include "lan/lan_join_client_service.h"
 #include "lan/lan_paired_devices.h"
 #include "lan/lan_security_service.h"
@@ -652,6 +653,10 @@ void BM_PageRejoindreDecouverte(benchmark::State& state) {
         registre->announce(a, NsdLanDiscoveryService::serviceType());
     }
     InProcessLanDiscoveryBackend backend(registre);
+    // This device holds no pairing yet: a store of its own in memory.
+    SecretStoreMemoire secrets;
+    LanConfigurationRevision revision;
+    LanClientPairingStore pairings(secrets, revision);
     ApplicationServices& s = b.services();
     Fenetre f;
     for (auto _ : state) {
@@ -664,7 +669,7 @@ void BM_PageRejoindreDecouverte(benchmark::State& state) {
                               d.join = pile->join.get();
                               d.discovery = pile->discovery.get();
                               d.adoption = pile->adoption.get();
-                              d.pairings = &s.lan().pairings();
+                              d.pairings = &pairings;
                               d.deviceId = [] { return QStringLiteral("sha256:banc"); };
                               d.deviceName = QStringLiteral("ZelVan linux");
                               d.thread = s.syncEngine().threadSynchronisation();
@@ -673,7 +678,8 @@ void BM_PageRejoindreDecouverte(benchmark::State& state) {
                           },
                           [](QWidget* p) {
                               auto* page = static_cast<LanJoinClientPage*>(p);
-                              return !page->busy() && page->servers().size() == kAnnoncesDecouverte;
+                              return !page->busy() && page->servers().size() == kAnnoncesDecouverte &&
+                                     page->serverTilesShown();
                           }));
     }
 }

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -588,16 +589,39 @@ void LanJoinClientPage::refreshView() {
 }
 
 void LanJoinClientPage::showServers() {
-    for (ListTileCard* tuile : m_serverTiles)
+    for (ListTileCard* tuile : m_serverTiles) {
+        tuile->hide();
         tuile->deleteLater();
+    }
     m_serverTiles.clear();
-    for (const DiscoveredLanServer& serveur : m_servers) {
+    addServerTiles(++m_serversGeneration);
+}
+
+// Builds tiles for about half a frame, then lets the window paint before the next ones: a
+// network with many principal devices must not freeze the page while they are laid out.
+void LanJoinClientPage::addServerTiles(quint64 generation) {
+    constexpr int auMoins = 4;
+    constexpr qint64 budgetMs = 8;
+    QElapsedTimer chrono;
+    chrono.start();
+    int construites = 0;
+    while (m_serverTiles.size() < m_servers.size()) {
+        if (construites >= auMoins && chrono.elapsed() >= budgetMs) {
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_serversGeneration)
+                    addServerTiles(generation);
+            });
+            return;
+        }
+        const DiscoveredLanServer& serveur = m_servers.at(m_serverTiles.size());
         auto* tuile = new ListTileCard;
         tuile->setObjectName(QStringLiteral("lan-join-server"));
         const bool choisi = m_selectedServer && *m_selectedServer == serveur.serverId;
         tuile->setGlyphe(choisi ? Glyphes::Glyphe::ValiderCercle : Glyphes::Glyphe::Magasin);
         tuile->setCouleurAccent(
             QColor::fromRgb(choisi ? ModuleTheme::primary : ModuleTheme::onSurfaceVariant));
+        tuile->setTitreUneLigne(true);
+        tuile->setLignesMax(1);
         tuile->setTitre(serveur.name);
         tuile->setSousTitre(selon("Poste principal ZelVan", "Main ZelVan device"));
         tuile->setChevron(false);
@@ -608,6 +632,7 @@ void LanJoinClientPage::showServers() {
         connect(tuile, &ListTileCard::active, this, [this, id] { selectServer(id); });
         m_serversLayout->addWidget(tuile);
         m_serverTiles << tuile;
+        ++construites;
     }
 }
 

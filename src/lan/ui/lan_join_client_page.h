@@ -97,6 +97,8 @@ public:
     const QList<DiscoveredLanServer>& servers() const { return m_servers; }
     std::optional<QString> selectedServer() const { return m_selectedServer; }
     const std::optional<LanContextCatalog>& proposal() const { return m_proposal; }
+    // Every server found has its tile (they are built a few at a time).
+    bool serverTilesShown() const { return m_serverTiles.size() >= m_servers.size(); }
     QString selectedEstablishment() const { return m_selectedEtablissementUuid; }
     bool hasContract() const { return m_contract.has_value(); }
 
@@ -123,6 +125,7 @@ private:
     void setMessage(const QString& fr, const QString& en);
     void refreshView();
     void showServers();
+    void addServerTiles(quint64 generation);
     void showProposal();
 
     LanJoinClientPageSetup m_setup;
@@ -152,6 +155,7 @@ private:
     ZelvanButton* m_search = nullptr;
     QVBoxLayout* m_serversLayout = nullptr;
     QList<ListTileCard*> m_serverTiles;
+    quint64 m_serversGeneration = 0;
     ChampMultiligne* m_code = nullptr;
     StyledLabel* m_codeHelp = nullptr;
     ZelvanButton* m_claim = nullptr;
