@@ -133,7 +133,7 @@ TEST(EmpreinteAppareil, IsTheSha256OfTheCanonicalMaterial) {
     // Every platform's fingerprint is the digest of the generic canonical form.
     for (const char* plateforme : {"linux", "windows", "macos"}) {
         const IdentiteAppareil i =
-            IdentiteAppareil::depuis(QString::fromLatin1(plateforme), "0123456789abcdef0123456789abcdef");
+            IdentiteAppareil::depuis(QString::fromLatin1(plateforme), "01234567-89ab-4def-8123-456789abcdef");
         EXPECT_EQ(EmpreinteAppareilService::empreinte(i),
                   QStringLiteral("sha256:") +
                       QString::fromLatin1(QCryptographicHash::hash(CanonicalisationJson::canonicaliserValeur(
