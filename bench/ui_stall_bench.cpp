@@ -30,13 +30,20 @@
 #include "inventory/ui/ajouter_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/inventory_entries.h"
+#include "lan/lan_client_pairing_store.h"
+#include "lan/lan_configuration_revision.h"
+#include "lan/lan_join_client_service.h"
 #include "lan/lan_paired_devices.h"
 #include "lan/lan_security_service.h"
+#include "lan/nsd_lan_discovery_service.h"
+#include "lan/services_lan.h"
+#include "lan/ui/lan_join_client_page.h"
 #include "lan/ui/lan_server_pairing_page.h"
 #include "maintenance/services_maintenance.h"
 #include "maintenance/ui/sauvegarde_page.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/images_produits.h"
+#include "platform/in_process_lan_discovery_backend.h"
 #include "platform/secret_store.h"
 #include "printing/services_documents_finance.h"
 #include "reports/services_documents_rapports.h"
@@ -681,6 +688,58 @@ void BM_StatistiquesAnnee(benchmark::State& state) {
     }
 }
 
+// The join page's search: a 2 s browse window on the sync thread that finds 50 principal
+// devices, whose tiles are built when the list comes back.
+constexpr int kAnnoncesDecouverte = 50;
+
+void BM_PageRejoindreDecouverte(benchmark::State& state) {
+    if (!g_bancAppairage) {
+        g_bancAppairage = std::make_unique<BancDonnees>(Volumes{});
+    }
+    BancDonnees& b = *g_bancAppairage;
+    b.connecter({QStringLiteral("parametres.modifier")});
+    auto registre = std::make_shared<InProcessLanDiscoveryRegistry>();
+    for (int i = 0; i < kAnnoncesDecouverte; ++i) {
+        LanServiceAnnouncement a;
+        a.name = QStringLiteral("ZelVan Boutique %1").arg(i);
+        a.port = 8787;
+        a.addresses = {QStringLiteral("127.0.0.1")};
+        a.txt = {
+            {"sid", QByteArray("srv-") + QByteArray::number(i)}, {"name", a.name.toUtf8()}, {"ent", "1"}};
+        registre->announce(a, NsdLanDiscoveryService::serviceType());
+    }
+    InProcessLanDiscoveryBackend backend(registre);
+    // This device holds no pairing yet: a store of its own in memory.
+    SecretStoreMemoire secrets;
+    LanConfigurationRevision revision;
+    LanClientPairingStore pairings(secrets, revision);
+    ApplicationServices& s = b.services();
+    Fenetre f;
+    for (auto _ : state) {
+        std::shared_ptr<LanJoinStack> pile = s.lan().pileRejoindre();
+        pile->discovery = std::make_unique<NsdLanDiscoveryService>(backend);
+        rendre(state, mesurerUiStall(
+                          f,
+                          [&] {
+                              LanJoinClientPageSetup d;
+                              d.join = pile->join.get();
+                              d.discovery = pile->discovery.get();
+                              d.adoption = pile->adoption.get();
+                              d.pairings = &pairings;
+                              d.deviceId = [] { return QStringLiteral("sha256:banc"); };
+                              d.deviceName = QStringLiteral("ZelVan linux");
+                              d.thread = s.syncEngine().threadSynchronisation();
+                              d.owner = pile;
+                              return new LanJoinClientPage(std::move(d), s.securite().contexteSecurite());
+                          },
+                          [](QWidget* p) {
+                              auto* page = static_cast<LanJoinClientPage*>(p);
+                              return !page->busy() && page->servers().size() == kAnnoncesDecouverte &&
+                                     page->serverTilesShown();
+                          }));
+    }
+}
+
 // The stock valuation page opens on 100 000 valued products: its analysis is read, then
 // sorted, summed by category and its first ten shown.
 void BM_ValorisationOuverture(benchmark::State& state) {
@@ -862,6 +921,11 @@ BENCHMARK(BM_StatistiquesAnnee)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRejoindreDecouverte)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValorisationOuverture)
     ->UseManualTime()
     ->Iterations(1)
@@ -903,6 +967,7 @@ ZELVAN_BANC_PRINCIPAL(ui_stall_bench) {
     releve.ratioSecondes("ui_stall_valuation_page_open", "BM_ValorisationOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_backup_page_open", "BM_SauvegardesOuverture", 0.016, "1");
     releve.ratioSecondes("ui_stall_sync_run", "BM_RunSynchronisation", 0.016, "1");
+    releve.ratioSecondes("ui_stall_join_page_discover", "BM_PageRejoindreDecouverte", 0.016, "1");
     benchmark::Shutdown();
     return 0;
 }

@@ -256,7 +256,12 @@ ApplicationServices::ApplicationServices(Options options)
                                                                    .interfaces = *m_interfaces,
                                                                    .horloge = *m_horlogeMetier,
                                                                    .serveur = m_serveurSync.get(),
-                                                                   .port = options.portServeur});
+                                                                   .port = options.portServeur,
+                                                                   .minuteurs = {},
+                                                                   .decouverte = options.decouverte});
+    // A device paired with another device's server has its accounts managed there.
+    ServicesLan* lan = m_lan.get();
+    m_securite->setComptesGeresAilleurs([lan] { return lan->appareilRattache(); });
     // Each scope's client run: the engine's run over the scope's pinned gateway.
     m_lan->brancherFabriqueRun(
         [this](const LanClientStack& pile) -> std::unique_ptr<ExecutionSynchronisation> {

@@ -53,6 +53,7 @@ class ServicesServeurSync;
 class ServicesVentes;
 class ServicesLan;
 class ProducteurSecuriteEntreprise;
+class LanDiscoveryBackend;
 class LanInterfaceLister;
 class SecretStore;
 class SyncAggregateJournal;
@@ -99,6 +100,9 @@ public:
         std::shared_ptr<SecretStore> secrets;
         std::shared_ptr<LanInterfaceLister> interfaces;
         quint16 portServeur = 8787;
+        // The DNS service discovery the principal device announces itself through and the join
+        // page browses, made at its first use. None: nothing is announced or found (tests).
+        std::function<std::unique_ptr<LanDiscoveryBackend>()> decouverte;
     };
 
     ApplicationServices();

@@ -1,6 +1,7 @@
 #include "app/entrees_modules_application.h"
 
 #include "app/ouvertures_pages.h"
+#include "app/ouvertures_reseau_local.h"
 #include "assistant/ui/assistant_entries.h"
 #include "cash/ui/cash_entries.h"
 #include "catalogue/ui/catalogue_entries.h"
@@ -58,6 +59,30 @@ void enregistrerEntreesModules(EntreesModules& modules) {
         .sousTitreEn = QStringLiteral("Local, hybrid or online mode"),
         .glyphe = Glyphes::Glyphe::Actualiser,
         .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return pageSynchronisation(s); },
+    });
+    // The local network: the principal device's pairing page, and the join page of a device
+    // that joins one.
+    modules.ajouterReglage({
+        .position = 262,
+        .identifiant = QStringLiteral("settings-entry-lan-server"),
+        .permissions = {QStringLiteral("parametres.modifier")},
+        .titreFr = QStringLiteral("Configurer le serveur LAN"),
+        .titreEn = QStringLiteral("Configure LAN server"),
+        .sousTitreFr = QStringLiteral("Ajouter et gérer les appareils du réseau local"),
+        .sousTitreEn = QStringLiteral("Add and manage the local network's devices"),
+        .glyphe = Glyphes::Glyphe::Parametres,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return pageServeurLan(s); },
+    });
+    modules.ajouterReglage({
+        .position = 264,
+        .identifiant = QStringLiteral("settings-entry-lan-join"),
+        .permissions = {QStringLiteral("parametres.modifier")},
+        .titreFr = QStringLiteral("Rejoindre un serveur ZelVan"),
+        .titreEn = QStringLiteral("Join a ZelVan server"),
+        .sousTitreFr = QStringLiteral("Associer ce poste au poste principal"),
+        .sousTitreEn = QStringLiteral("Pair this device with the main device"),
+        .glyphe = Glyphes::Glyphe::Connexion,
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* { return pageRejoindreServeur(s); },
     });
 }
 

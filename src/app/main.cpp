@@ -11,6 +11,13 @@
 #include "platform/application_support_folder.h"
 #include "platform/data_folder_lock.h"
 #include "platform/fuseau_horaire_processus.h"
+#include "platform/in_process_lan_discovery_backend.h"
+#include "platform/lan_interface_lister.h"
+#ifdef Q_OS_WIN
+#include "platform/windows_lan_discovery_backend.h"
+#else
+#include "platform/avahi_lan_discovery_backend.h"
+#endif
 #include "ui/module_entries.h"
 
 #include "core/services_core.h"
@@ -53,6 +60,22 @@ int main(int argc, char* argv[]) {
         // Any installation may become the principal device: the server page's first start
         // makes it one; until then its server opens nothing and listens nowhere.
         options.appareilPrincipal = true;
+        // The system's DNS service discovery; ZELVAN_LAN_REGISTRE_DECOUVERTE=<file> puts a shared
+        // file in its place and ZELVAN_LAN_BOUCLE_LOCALE=1 serves on 127.0.0.1 alone, so that two
+        // data folders pair on one machine without a packet leaving it (walk-throughs).
+        const QString registre = qEnvironmentVariable("ZELVAN_LAN_REGISTRE_DECOUVERTE");
+        options.decouverte = [registre]() -> std::unique_ptr<zelvan::LanDiscoveryBackend> {
+            if (!registre.isEmpty())
+                return std::make_unique<zelvan::InProcessLanDiscoveryBackend>(
+                    std::make_shared<zelvan::InProcessLanDiscoveryRegistry>(registre));
+#ifdef Q_OS_WIN
+            return std::make_unique<zelvan::WindowsLanDiscoveryBackend>();
+#else
+            return std::make_unique<zelvan::AvahiLanDiscoveryBackend>();
+#endif
+        };
+        if (qEnvironmentVariableIntValue("ZELVAN_LAN_BOUCLE_LOCALE") == 1)
+            options.interfaces = zelvan::FixedLanInterfaceLister::loopbackOnly();
         services = std::make_unique<zelvan::ApplicationServices>(std::move(options));
         zelvan::ApplicationStart::preparer(services->workerMetier(), services->core().reglages());
     } catch (const std::exception& erreur) {

@@ -66,6 +66,7 @@ IdentiteAppareil IdentiteAppareil::depuis(const QString& plateforme, const QStri
     const Messages messages = messagesPour(plateforme);
     const QString bas = brut.trimmed().toLower();
     QString compact;
+    compact.reserve(bas.size());
     for (const QChar c : bas)
         if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
             (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
@@ -73,6 +74,7 @@ IdentiteAppareil IdentiteAppareil::depuis(const QString& plateforme, const QStri
     if (bas.isEmpty() || generique(compact))
         throw EmpreinteAppareilException(messages.absent);
     QString uuid;
+    uuid.reserve(bas.size());
     for (const QChar c : bas)
         if (!c.isSpace() && c != QLatin1Char('{') && c != QLatin1Char('}'))
             uuid += c;
@@ -92,8 +94,33 @@ QVariantMap IdentiteAppareil::toMateriauEmpreinte() const {
             {QStringLiteral("identifiantPrincipal"), identifiantPrincipal}};
 }
 
+namespace {
+
+bool simple(const QString& texte) {
+    for (const QChar c : texte)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')))
+            return false;
+    return !texte.isEmpty();
+}
+
+} // namespace
+
 QString EmpreinteAppareilService::empreinte(const IdentiteAppareil& identite) {
-    const QByteArray octets = CanonicalisationJson::canonicaliserValeur(identite.toMateriauEmpreinte());
+    // The canonical JSON of the four fields, written directly when no value needs an escape
+    // (the identifier is a checked uuid, the platform a plain name): its keys in their sorted
+    // order, as the generic canonicalisation writes them, without building the map first.
+    QByteArray octets;
+    if (simple(identite.plateforme) && simple(identite.identifiantPrincipal)) {
+        octets.reserve(128);
+        octets += "{\"domaine\":\"zelvan-device-fingerprint-v1\",\"identifiantPrincipal\":\"";
+        octets += identite.identifiantPrincipal.toLatin1();
+        octets += "\",\"plateforme\":\"";
+        octets += identite.plateforme.toLatin1();
+        octets += "\",\"version\":1}";
+    } else {
+        octets = CanonicalisationJson::canonicaliserValeur(identite.toMateriauEmpreinte());
+    }
     return QStringLiteral("sha256:") +
            QString::fromLatin1(QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex());
 }

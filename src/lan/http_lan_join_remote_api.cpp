@@ -159,11 +159,23 @@ QString HttpLanJoinRemoteApi::claim(const LanJoinContract& code, const QString& 
     const QString secret = QString::fromLatin1(
         m_random.tirerOctets(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     // Kept before it leaves, so that a reply lost on the way still lets this device complete.
+    const std::optional<QString> precedent = m_pairingStore.claimSecret(code.pairingId);
     m_pairingStore.saveClaimSecret(code.pairingId, secret);
-    const auto reponse = joinRequest(code, QStringLiteral("/lan/join/claim"),
-                                     {{"deviceId", deviceId.toStdString()},
-                                      {"deviceName", deviceName.toStdString()},
-                                      {"claimSecret", secret.toStdString()}});
+    nlohmann::ordered_json reponse;
+    try {
+        reponse = joinRequest(code, QStringLiteral("/lan/join/claim"),
+                              {{"deviceId", deviceId.toStdString()},
+                               {"deviceName", deviceName.toStdString()},
+                               {"claimSecret", secret.toStdString()}});
+    } catch (const LanJoinException&) {
+        // Refused (already claimed, expired): the secret of this device's earlier claim of the
+        // same request, still awaiting approval, stays the one that completes it.
+        if (precedent)
+            m_pairingStore.saveClaimSecret(code.pairingId, *precedent);
+        else
+            m_pairingStore.removeClaimSecret(code.pairingId);
+        throw;
+    }
     const auto confirmation = reponse.find("confirmationCode");
     static const QRegularExpression sixChiffres(QStringLiteral("^[0-9]{6}$"));
     if (confirmation == reponse.end() || !confirmation->is_string() ||

@@ -31,12 +31,12 @@ void LanJoinClientService::ensureCurrent(const LanJoinContract& code) const {
         throw LanJoinException(QStringLiteral("Ce code de connexion a expiré."));
 }
 
-void LanJoinClientService::requestAssociation(const LanJoinContract& code, const QString& deviceId,
-                                              const QString& deviceName) {
+QString LanJoinClientService::requestAssociation(const LanJoinContract& code, const QString& deviceId,
+                                                 const QString& deviceName) {
     ensureCurrent(code);
     if (m_api.verifyIdentity(code.endpoint, code.certificateFingerprint) != code.serverId)
         throw LanJoinException(QStringLiteral("Le serveurId ne correspond pas au QR."));
-    m_api.claim(code, deviceId, deviceName);
+    return m_api.claim(code, deviceId, deviceName);
 }
 
 std::optional<LanClientPairing> LanJoinClientService::completeWhenApproved(const LanJoinContract& code) {
@@ -47,6 +47,8 @@ std::optional<LanClientPairing> LanJoinClientService::completeWhenApproved(const
     case LanPairingStatus::rejected:
         throw LanJoinException(QStringLiteral("La demande a été refusée."));
     case LanPairingStatus::expired:
+        // Expiry is nobody's refusal: the administrator simply did not decide in time.
+        throw LanJoinException(QStringLiteral("Demande expirée."));
     case LanPairingStatus::consumed:
         throw LanJoinException(QStringLiteral("La demande n’est plus utilisable."));
     case LanPairingStatus::approved:

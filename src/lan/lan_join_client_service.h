@@ -21,8 +21,10 @@ class LanJoinClientService {
 public:
     LanJoinClientService(HttpLanJoinRemoteApi& api, LanClientPairingStore& pairings, const Horloge& horloge);
 
-    // Checks the server behind the code is the one the code names before claiming.
-    void requestAssociation(const LanJoinContract& code, const QString& deviceId, const QString& deviceName);
+    // Checks the server behind the code is the one the code names before claiming; gives the
+    // six-digit confirmation code the principal device's screen shows for this claim.
+    QString requestAssociation(const LanJoinContract& code, const QString& deviceId,
+                               const QString& deviceName);
     // None while the request is pending; the stored pairing once approved.
     std::optional<LanClientPairing> completeWhenApproved(const LanJoinContract& code);
     // The pairing, moved to `endpoint` when it differs, after checking that the server there

@@ -207,7 +207,8 @@ LanHostState LanProductionComposition::startServer() {
     ensureHostClientConfiguration(endpoint, entrepriseId, ids, identity);
     checkApplicationAccess();
     m_knownPrincipal = true;
-    // The announcement on the network follows the start once discovery is plugged in.
+    if (m_d.announce)
+        m_d.announce(identity.serverId, identity.serverName, address, *port, entrepriseId);
     return {m_security.get(), endpoint, names};
 }
 

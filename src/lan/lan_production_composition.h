@@ -68,6 +68,9 @@ public:
         ServicesServeurSync* serveur = nullptr;
         // The listener's port; 0 takes a free one (tests and tools).
         quint16 port = 8787;
+        // Told after each successful start, so that the other devices find the server on the
+        // network: (server id, server name, address, port, enterprise id). None: not announced.
+        std::function<void(const QString&, const QString&, const QString&, quint16, qint64)> announce = {};
     };
 
     explicit LanProductionComposition(Dependances dependances);

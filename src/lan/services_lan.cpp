@@ -1,13 +1,22 @@
 #include "lan/services_lan.h"
 
 #include "core/arret_base.h"
+#include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
+#include "core/secure_random.h"
 #include "core/zelvan_exception.h"
+#include "lan/empreinte_appareil_service.h"
+#include "lan/http_lan_join_remote_api.h"
 #include "lan/http_synchronisation_remote_gateway.h"
 #include "lan/lan_application_scope_binding.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_configuration_revision.h"
+#include "lan/lan_context_adoption_service.h"
+#include "lan/lan_join_client_service.h"
 #include "lan/lan_production_composition.h"
+#include "lan/nsd_lan_discovery_service.h"
+#include "platform/device_identity_source.h"
+#include "platform/lan_discovery_backend.h"
 #include "security/auth_session_notifier.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -20,22 +29,47 @@
 
 namespace zelvan {
 
+namespace {
+
+// Where the system offers no discovery: nothing is announced and a browse finds nothing.
+class DecouverteAbsente final : public LanDiscoveryBackend {
+    class Rien final : public LanDiscoveryRegistration, public LanDiscoveryBrowse {
+    public:
+        void unpublish() override {}
+        QList<LanServiceAnnouncement> found() override { return {}; }
+        void stop() override {}
+    };
+
+public:
+    std::unique_ptr<LanDiscoveryRegistration> publish(const LanServiceRegistration&) override {
+        return std::make_unique<Rien>();
+    }
+    std::unique_ptr<LanDiscoveryBrowse> browse(const QString&) override { return std::make_unique<Rien>(); }
+};
+
+} // namespace
+
+LanJoinStack::LanJoinStack() = default;
+LanJoinStack::~LanJoinStack() = default;
+
 ServicesLan::ServicesLan(Dependances d)
     : m_d(d), m_revision(std::make_unique<LanConfigurationRevision>()),
       m_pairings(std::make_unique<LanClientPairingStore>(d.secrets, *m_revision)) {
-    m_composition = std::make_unique<LanProductionComposition>(
-        LanProductionComposition::Dependances{.database = d.database,
-                                              .contexte = d.contexte,
-                                              .etablissements = d.etablissements,
-                                              .reglages = d.reglages,
-                                              .autorisations = d.autorisations,
-                                              .acces = d.engine.accesSynchronisation(),
-                                              .secrets = d.secrets,
-                                              .pairings = *m_pairings,
-                                              .interfaces = d.interfaces,
-                                              .horloge = d.horloge,
-                                              .serveur = d.serveur,
-                                              .port = d.port});
+    m_composition = std::make_unique<LanProductionComposition>(LanProductionComposition::Dependances{
+        .database = d.database,
+        .contexte = d.contexte,
+        .etablissements = d.etablissements,
+        .reglages = d.reglages,
+        .autorisations = d.autorisations,
+        .acces = d.engine.accesSynchronisation(),
+        .secrets = d.secrets,
+        .pairings = *m_pairings,
+        .interfaces = d.interfaces,
+        .horloge = d.horloge,
+        .serveur = d.serveur,
+        .port = d.port,
+        .announce = [this](const QString& serverId, const QString& nom, const QString& adresse, quint16 port,
+                           qint64 entrepriseId) { annoncer(serverId, nom, adresse, port, entrepriseId); }});
 
     SynchronisationService* facade = d.engine.synchronisation();
     LanApplicationLifecycle::Callbacks callbacks;
@@ -96,6 +130,61 @@ LanApplicationScopeBinding& ServicesLan::lierApplication() {
             std::make_unique<LanApplicationScopeBinding>(m_d.session, m_d.contexte.contexte(), *m_revision,
                                                          *m_lifecycle, [this] { return scopeCourante(); });
     return *m_liaison;
+}
+
+LanDiscoveryBackend& ServicesLan::decouverte() {
+    std::lock_guard verrou(m_mutex);
+    if (!m_decouverte) {
+        try {
+            if (m_d.decouverte)
+                m_decouverte = m_d.decouverte();
+        } catch (const LanDiscoveryFailure& e) {
+            qWarning().noquote() << "[LAN] découverte indisponible :" << e.message();
+        }
+        if (!m_decouverte)
+            m_decouverte = std::make_unique<DecouverteAbsente>();
+    }
+    return *m_decouverte;
+}
+
+void ServicesLan::annoncer(const QString& serverId, const QString& nom, const QString& adresse, quint16 port,
+                           qint64 entrepriseId) {
+    LanDiscoveryBackend& backend = decouverte();
+    std::lock_guard verrou(m_mutex);
+    if (!m_annonce)
+        m_annonce = std::make_unique<NsdLanDiscoveryService>(backend);
+    try {
+        m_annonce->publish({serverId, nom, adresse, port, entrepriseId});
+    } catch (const LanDiscoveryFailure& e) {
+        // The server works without its announcement: devices can still paste its code.
+        qWarning().noquote() << "[LAN] annonce impossible :" << e.message();
+    }
+}
+
+std::shared_ptr<LanJoinStack> ServicesLan::pileRejoindre() {
+    auto pile = std::make_shared<LanJoinStack>();
+    LanJoinStack* p = pile.get();
+    p->api = std::make_unique<HttpLanJoinRemoteApi>(*m_pairings, SecureRandom::systeme());
+    p->join = std::make_unique<LanJoinClientService>(*p->api, *m_pairings, m_d.horloge);
+    p->identity = sourceIdentiteAppareilSysteme();
+    p->fingerprint = std::make_unique<EmpreinteAppareilService>(*p->identity);
+    p->discovery = std::make_unique<NsdLanDiscoveryService>(decouverte());
+    p->adoption = std::make_unique<LanContextAdoptionService>(
+        *m_pairings, m_d.database, m_d.contexte, m_d.autorisations,
+        [p](const LanClientPairing& pairing, const QString& credential) {
+            return p->api->contexts(pairing, credential);
+        },
+        m_d.horloge, &m_d.database.worker());
+    return pile;
+}
+
+bool ServicesLan::appareilRattache() {
+    // Asked on the window's thread: only what is in memory. A joining device's pairing is
+    // under its fingerprint, the principal device's own under its installation id.
+    if (m_composition->knownPrincipal())
+        return false;
+    const std::optional<LanClientPairing> courant = m_pairings->current();
+    return courant && courant->deviceId.startsWith(QLatin1String("sha256:"));
 }
 
 void ServicesLan::brancherFabriqueRun(FabriqueRun fabrique) {

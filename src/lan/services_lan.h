@@ -18,8 +18,15 @@ class EnterpriseContextService;
 class EtablissementService;
 class HttpSynchronisationRemoteGateway;
 class Horloge;
+class DeviceIdentitySource;
+class EmpreinteAppareilService;
+class HttpLanJoinRemoteApi;
 class LanClientPairingStore;
 class LanConfigurationRevision;
+class LanContextAdoptionService;
+class LanDiscoveryBackend;
+class LanJoinClientService;
+class NsdLanDiscoveryService;
 class LanInterfaceLister;
 class LanApplicationScopeBinding;
 class LanProductionComposition;
@@ -35,6 +42,19 @@ struct LanClientStack {
     const LanClientPairing& pairing;
     LanClientPairingStore& store;
     LanApplicationLifecycle::ScopeGuard ensureActive;
+};
+
+// What the join page works over, made for each opening and released by its last step: the
+// join client and its routes, this device's fingerprint, the discovery and the adoption.
+struct LanJoinStack {
+    LanJoinStack();
+    ~LanJoinStack();
+    std::unique_ptr<HttpLanJoinRemoteApi> api;
+    std::unique_ptr<LanJoinClientService> join;
+    std::unique_ptr<DeviceIdentitySource> identity;
+    std::unique_ptr<EmpreinteAppareilService> fingerprint;
+    std::unique_ptr<NsdLanDiscoveryService> discovery;
+    std::unique_ptr<LanContextAdoptionService> adoption;
 };
 
 // The local-network transport's owner, built by the composition root after the engine and,
@@ -61,6 +81,9 @@ public:
         quint16 port = 8787;
         // The schedulers' timers; none gives a QTimer each.
         LanApplicationLifecycle::Minuteurs minuteurs = {};
+        // The system's DNS service discovery, made at its first use; none, or one that fails to
+        // start: the principal device is not announced and a search finds nothing.
+        std::function<std::unique_ptr<LanDiscoveryBackend>()> decouverte = {};
     };
 
     // The client run of a scope, built from its stack at the scope's first run and kept until
@@ -92,6 +115,19 @@ public:
     LanApplicationScopeBinding& lierApplication();
     LanApplicationScopeBinding* liaison() { return m_liaison.get(); }
 
+    // The principal device's server services; null on a device built without them.
+    ServicesServeurSync* serveur() { return m_d.serveur; }
+    LanInterfaceLister& interfaces() { return m_d.interfaces; }
+    AppSettingsService& reglages() { return m_d.reglages; }
+
+    // The join page's services over this device's pairing store, business database and clock.
+    std::shared_ptr<LanJoinStack> pileRejoindre();
+    // The discovery backend (a silent one when the system offers none).
+    LanDiscoveryBackend& decouverte();
+    // True when this device holds a pairing with another device's server: its accounts are
+    // managed on that principal device.
+    bool appareilRattache();
+
     // The scope the signed-in session may synchronise now: none without a session, a context
     // or the run's right.
     std::optional<LanSyncScope> scopeCourante() const;
@@ -102,6 +138,8 @@ public:
 
 private:
     void synchroniser(LanApplicationLifecycle::ScopeGuard guard, LanApplicationLifecycle::Fin fin);
+    void annoncer(const QString& serverId, const QString& nom, const QString& adresse, quint16 port,
+                  qint64 entrepriseId);
     void arreterPortee();
     void fermerGateway();
 
@@ -116,6 +154,9 @@ private:
 
     std::mutex m_mutex;
     FabriqueRun m_fabriqueRun;
+    std::unique_ptr<LanDiscoveryBackend> m_decouverte;
+    // The principal device's announcement, made after each server start.
+    std::unique_ptr<NsdLanDiscoveryService> m_annonce;
     // On the sync thread: the current scope's client gateway and run.
     std::unique_ptr<HttpSynchronisationRemoteGateway> m_gateway;
     std::optional<LanClientPairing> m_pairingCourant;

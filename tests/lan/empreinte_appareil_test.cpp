@@ -3,6 +3,7 @@
 #include "lan/empreinte_appareil_service.h"
 #include "platform/device_identity_source.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -128,6 +129,18 @@ TEST(EmpreinteAppareil, IsTheSha256OfTheCanonicalMaterial) {
         EXPECT_EQ(plateforme, "windows");
         // The raw identifier never shows in what leaves the service.
         EXPECT_FALSE(empreinte.contains("12345678"));
+    }
+    // Every platform's fingerprint is the digest of the generic canonical form.
+    for (const char* plateforme : {"linux", "windows", "macos"}) {
+        const IdentiteAppareil i =
+            IdentiteAppareil::depuis(QString::fromLatin1(plateforme), "01234567-89ab-4def-8123-456789abcdef");
+        EXPECT_EQ(EmpreinteAppareilService::empreinte(i),
+                  QStringLiteral("sha256:") +
+                      QString::fromLatin1(QCryptographicHash::hash(CanonicalisationJson::canonicaliserValeur(
+                                                                       i.toMateriauEmpreinte()),
+                                                                   QCryptographicHash::Sha256)
+                                              .toHex()))
+            << plateforme;
     }
 }
 

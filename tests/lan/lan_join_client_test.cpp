@@ -120,7 +120,7 @@ TEST_F(LanJoinClient, RefusedExpiredAndConsumedRequestsEndTheWait) {
         // Only the host's clock passed the expiry: the request reads as expired, not refused.
         {"expirée",
          [&](const LanPairingRequest& r) { horloge.regler(r.expiresAtUtc.toMSecsSinceEpoch() * 1000 + 1); },
-         "La demande n’est plus utilisable."},
+         "Demande expirée."},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);

@@ -182,7 +182,9 @@ TEST_F(AdminPagesTest, HubShowsEachEntryUnderItsPermissionAndNoneOfLaterSubsyste
     const QStringList gardees = {
         QStringLiteral("settings-entry-users"), QStringLiteral("settings-entry-audit"),
         QStringLiteral("settings-entry-roles"), QStringLiteral("settings-entry-reset"),
-        QStringLiteral("settings-entry-printers")};
+        QStringLiteral("settings-entry-printers"),
+        // The local-network pages, for whoever may change the settings.
+        QStringLiteral("settings-entry-lan-server"), QStringLiteral("settings-entry-lan-join")};
     for (const QString& nom : toujours + gardees) {
         EXPECT_TRUE(entreeVisible(page, nom)) << nom.toStdString();
     }

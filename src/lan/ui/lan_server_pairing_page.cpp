@@ -648,6 +648,9 @@ void LanServerPairingPage::addPendingCards(quint64 generation) {
                                                      : Glyphes::Glyphe::Personne);
         carte->setCouleurAccent(
             QColor::fromRgb(demande.deviceAlreadyPaired ? ModuleTheme::warning : ModuleTheme::primary));
+        // Texts of fixed lines rather than wrapped labels: two hundred cards laid out by
+        // height-for-width text measurement froze the page while the list came in.
+        carte->setTitreUneLigne(true);
         carte->setTitre(demande.deviceName);
         QStringList lignes{
             demande.deviceId, selon("Expire : ", "Expires: ") + localMoment(demande.expiresAtUtc),
@@ -655,6 +658,8 @@ void LanServerPairingPage::addPendingCards(quint64 generation) {
         if (demande.deviceAlreadyPaired)
             lignes << selon("Déjà associé : l’approbation remplacera son accès.",
                             "Already paired: approving replaces its access.");
+        // One line more than written, for a device id cut on a narrow window.
+        carte->setLignesMax(static_cast<int>(lignes.size()) + 1);
         carte->setSousTitre(lignes.join(QLatin1Char('\n')));
 
         auto* actions = new QWidget;
