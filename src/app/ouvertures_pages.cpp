@@ -1,13 +1,12 @@
 #include "app/ouvertures_pages.h"
 
+#include "app/ouvertures_reseau_local.h"
 #include "app/run_synchronisation_lan.h"
 #include "app/suivi_synchronisation.h"
 #include "lan/lan_application_lifecycle.h"
 #include "lan/lan_client_pairing_store.h"
-#include "lan/lan_paired_devices.h"
 #include "lan/lan_production_composition.h"
 #include "lan/services_lan.h"
-#include "lan/ui/lan_server_pairing_page.h"
 #include "sync_engine/conflits_synchronisation.h"
 #include "sync_engine/services_sync_engine.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -16,12 +15,10 @@
 #include "sync_engine/ui/synchronisation_page.h"
 #include "sync_engine/ui/synchronisation_status_indicator.h"
 #include "sync_server/services_serveur_sync.h"
-#include "ui/feedback/circular_progress.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -481,66 +478,6 @@ OuverturesScanInventaire ouverturesScanInventaire(PageServices& s) {
 
 namespace {
 
-// The principal device's pairing page, once its server is up: starting it may wait for the
-// server database and the secure storage, so this page shows a progress ring meanwhile and
-// puts the pairing page in its place when the server answers.
-class OuvertureServeurLan : public QWidget {
-public:
-    explicit OuvertureServeurLan(PageServices& s) {
-        setObjectName(QStringLiteral("lan-serveur-ouverture"));
-        auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        m_attente = new QWidget;
-        auto* a = new QVBoxLayout(m_attente);
-        a->addStretch();
-        a->addWidget(new CircularProgress(40), 0, Qt::AlignHCenter);
-        a->addStretch();
-        l->addWidget(m_attente);
-        LanProductionComposition& composition = s.lan->composition();
-        BackgroundTask::lancer<LanHostState>(
-            this, [&composition] { return composition.prepareServerForAdministration(); },
-            [this, &s](const LanHostState& etat) { montrer(s, etat); },
-            [this](std::exception_ptr erreur) {
-                const MessageSynchronisationUx m = SynchronisationMessagePresenter::presenterErreur(erreur);
-                auto* texte = new QLabel(m.titre + QStringLiteral("\n") + m.texte);
-                texte->setObjectName(QStringLiteral("lan-serveur-erreur"));
-                texte->setTextFormat(Qt::PlainText);
-                texte->setWordWrap(true);
-                texte->setAlignment(Qt::AlignCenter);
-                remplacer(texte);
-            });
-    }
-
-private:
-    void montrer(PageServices& s, const LanHostState& etat) {
-        ServicesServeurSync* serveur = s.lan->serveur();
-        if (!serveur || !etat.securityService)
-            return;
-        m_lecteur = std::make_unique<LanPairedDeviceReader>(serveur->database());
-        LanServerPairingPageSetup setup;
-        setup.securityService = etat.securityService;
-        setup.deviceReader = m_lecteur.get();
-        setup.serverWorker = &serveur->worker();
-        setup.serverEndpoint = QUrl(etat.endpoint);
-        for (auto it = etat.establishmentNames.cbegin(); it != etat.establishmentNames.cend(); ++it)
-            setup.establishmentNames << qMakePair(it.key(), it.value());
-        setup.statusLabel =
-            Page::selon(QStringLiteral("Serveur LAN actif"), QStringLiteral("LAN server active"));
-        if (const std::optional<LanClientPairing> hote = s.lan->pairings().current())
-            setup.hostDeviceId = hote->deviceId;
-        setup.clock = &s.horloge;
-        remplacer(new LanServerPairingPage(std::move(setup), s.securite.contexteSecurite()));
-    }
-    void remplacer(QWidget* contenu) {
-        layout()->replaceWidget(m_attente, contenu);
-        m_attente->deleteLater();
-        m_attente = contenu;
-    }
-
-    std::unique_ptr<LanPairedDeviceReader> m_lecteur;
-    QWidget* m_attente;
-};
-
 // Runs `operation` on the sync thread, where the scope's client run lives, and hands its
 // failure (or none) back on the UI thread.
 void surThreadSynchronisation(PageServices& s, std::function<void(RunSynchronisationLan&)> operation,
@@ -563,10 +500,8 @@ void surThreadSynchronisation(PageServices& s, std::function<void(RunSynchronisa
 
 } // namespace
 
-std::function<QWidget*()> ouvertureRejoindreServeurLan(PageServices&) {
-    // The join page of a device that joins a principal device plugs in here; until then a
-    // joining device shows no local-network card.
-    return {};
+std::function<QWidget*()> ouvertureRejoindreServeurLan(PageServices& s) {
+    return [&s]() -> QWidget* { return pageRejoindreServeur(s); };
 }
 
 SynchronisationUxProjectionLive* projectionSynchronisation(PageServices& s) {
@@ -595,7 +530,7 @@ QWidget* pageSynchronisation(PageServices& s) {
                                        .initialiserServeur = {},
                                        .rapprocher = {}};
     if (s.lan && principal && s.lan->serveur())
-        d.pageReseauLocal = [&s]() -> QWidget* { return new OuvertureServeurLan(s); };
+        d.pageReseauLocal = [&s]() -> QWidget* { return pageServeurLan(s); };
     else if (s.lan && !principal)
         d.pageReseauLocal = ouvertureRejoindreServeurLan(s);
     if (moteurPresent && moteur.conflits()) {

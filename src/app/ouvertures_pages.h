@@ -72,7 +72,7 @@ QWidget* pageSynchronisation(PageServices& services);
 // engine.
 SynchronisationUxProjectionLive* projectionSynchronisation(PageServices& services);
 // The join page the synchronisation page's local-network card opens on a device that is not
-// the principal one; empty while no join page is built, and the card is then absent.
+// the principal one.
 std::function<QWidget*()> ouvertureRejoindreServeurLan(PageServices& services);
 
 // The pages counting by scan opens: the camera (one code or continuous) and the product form.

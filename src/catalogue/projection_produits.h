@@ -4,14 +4,23 @@
 
 namespace zelvan {
 
+class MouvementStockService;
+
 // The products pulled from the principal device, written by the product service. A product's
 // stock moves only with the operations that move it (sales, purchases, counts, adjustments,
 // transfers), never with the product's own row: a new product starts at 0 as one made here.
+// A first snapshot is the exception: it carries no operation, so the product's stock is set
+// to the server's figure through the stock primitive (with this device's unacknowledged
+// operations on top), when a stock journal is given.
 class ProjectionProduits : public ProjectionEntrante {
 public:
+    explicit ProjectionProduits(MouvementStockService* mouvements = nullptr) : m_mouvements(mouvements) {}
     QString typeEntite() const override { return QStringLiteral("product"); }
     void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                   qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
+
+private:
+    MouvementStockService* m_mouvements;
 };
 
 // The product codes pulled from the principal device, attached to their product by its

@@ -1,6 +1,11 @@
 #include "stock/projection_lots.h"
 
+#include "core/zelvan_exception.h"
+#include "stock/figures_serveur.h"
 #include "sync/valeurs_entite_entrante.h"
+
+#include <QDateTime>
+#include <algorithm>
 
 #include <array>
 
@@ -17,7 +22,7 @@ constexpr std::array<const char*, 7> kChamps{"numeroLot", "dateEntree",   "dateF
 
 void ProjectionLots::appliquerDansTransaction(DatabaseExecutor& transaction,
                                               const SyncRemoteChange& changement, qint64 entrepriseId,
-                                              qint64 etablissementId, bool) {
+                                              qint64 etablissementId, bool appliquerStock) {
     if (changement.operation == SyncOperation::Delete) {
         transaction.rawDelete(
             QStringLiteral("DELETE FROM lots WHERE entrepriseId = ? AND etablissementId = ? AND "
@@ -42,6 +47,7 @@ void ProjectionLots::appliquerDansTransaction(DatabaseExecutor& transaction,
                                              "dateModification, entrepriseId, etablissementId) "
                                              "VALUES (?, ?, ?, ?, ?, ?, COALESCE(?, 0), ?, ?, ?, ?)"),
                               arguments);
+        fixerQuantiteInitiale(transaction, changement, entrepriseId, etablissementId, appliquerStock);
         return;
     }
     // A field the change does not carry keeps its local value.
@@ -61,6 +67,31 @@ void ProjectionLots::appliquerDansTransaction(DatabaseExecutor& transaction,
                                          "dateModification = CASE WHEN ? THEN ? ELSE dateModification END "
                                          "WHERE id = ?"),
                           arguments);
+    fixerQuantiteInitiale(transaction, changement, entrepriseId, etablissementId, appliquerStock);
+}
+
+void ProjectionLots::fixerQuantiteInitiale(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
+                                           qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) {
+    // A first snapshot carries no operation: the lot takes the server's quantity through the
+    // lot primitive, this device's unacknowledged operations on top. Afterwards only the
+    // operations move it.
+    if (appliquerStock)
+        return;
+    bool nombre = false;
+    const double figure = changement.data.value(QStringLiteral("quantiteDisponible")).toDouble(&nombre);
+    if (!nombre)
+        return;
+    const auto id = transaction.scalar(
+        QStringLiteral(
+            "SELECT id FROM lots WHERE entrepriseId = ? AND etablissementId = ? AND syncId = ? LIMIT 1"),
+        {entrepriseId, etablissementId, changement.entityId});
+    if (!id)
+        return;
+    const QDateTime instant = QDateTime::currentDateTime();
+    if (!FiguresServeur::fixerLot(transaction, id->toLongLong(), std::nullopt, changement.entityId,
+                                  std::max(figure, 0.0), entrepriseId, etablissementId, instant,
+                                  instant.toString(Qt::ISODateWithMs), QString()))
+        throw ZelvanException(QStringLiteral("Projection de lot distante non appliquee."));
 }
 
 } // namespace zelvan

@@ -1,5 +1,10 @@
 #include "catalogue/projection_produits.h"
+#include "core/enterprise_context_service.h"
 #include "core/zelvan_exception.h"
+#include "security/auth_session_notifier.h"
+#include "stock/mouvement_stock_service.h"
+#include "support/horloge_fixe.h"
+#include "support/session_de_test.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +20,7 @@ protected:
         s = base.db().scalar(QStringLiteral("SELECT id FROM etablissements LIMIT 1"))->toLongLong();
     }
     void appliquer(ProjectionEntrante& projection, const QString& id, QVariantMap data,
-                   SyncOperation operation = SyncOperation::Update) {
+                   SyncOperation operation = SyncOperation::Update, bool appliquerStock = true) {
         SyncRemoteChange c;
         c.entityType = projection.typeEntite();
         c.entityId = id;
@@ -23,7 +28,7 @@ protected:
         c.operation = operation;
         c.data = std::move(data);
         base.db().transaction(
-            [&](DatabaseExecutor& t) { projection.appliquerDansTransaction(t, c, e, s, true); });
+            [&](DatabaseExecutor& t) { projection.appliquerDansTransaction(t, c, e, s, appliquerStock); });
     }
     SqlRow produit(const QString& syncId) {
         return *base.db().firstRow(QStringLiteral("SELECT * FROM produits WHERE syncId = ?"), {syncId});
@@ -42,7 +47,36 @@ protected:
     qint64 e = 0, s = 0;
     ProjectionProduits produits;
     ProjectionCodesProduits codes;
+    AuthSessionNotifier session;
+    test::AutorisationsDeTest autorisations{{}};
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::LocalTime)};
+    EnterpriseContextService contexte{base.helper(), session, horloge};
+    MouvementStockService mouvements{base.helper(), contexte, autorisations, horloge};
+    ProjectionProduits produitsAvecStock{&mouvements};
 };
+
+TEST_F(ProjectionProduitsTest, AFirstSnapshotSetsTheServersStockOnceAndLaterRowsNeverMoveIt) {
+    appliquer(produitsAvecStock, QStringLiteral("P1"), riz(QStringLiteral("Riz"), 1000, 12),
+              SyncOperation::Update, false);
+    EXPECT_EQ(produit(QStringLiteral("P1")).value(QStringLiteral("stockX2")).toLongLong(), 24);
+    EXPECT_EQ(produit(QStringLiteral("P1")).value(QStringLiteral("stock")).toDouble(), 12.0);
+    const auto mouvementsDuRiz = [&] {
+        return base.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) || ' ' || MAX(typeMouvement) || ' ' || MAX(quantite) FROM "
+                                   "mouvements_stock WHERE produitNom = 'Riz'"))
+            ->toString();
+    };
+    EXPECT_EQ(mouvementsDuRiz(), QStringLiteral("1 ajustement_entree 12.0"));
+
+    // A snapshot page pulled again sets the figure it already holds: no second movement.
+    appliquer(produitsAvecStock, QStringLiteral("P1"), riz(QStringLiteral("Riz"), 1000, 12),
+              SyncOperation::Update, false);
+    EXPECT_EQ(mouvementsDuRiz(), QStringLiteral("1 ajustement_entree 12.0"));
+
+    // Past the snapshot the product row carries no stock: only operations move it.
+    appliquer(produitsAvecStock, QStringLiteral("P1"), riz(QStringLiteral("Riz"), 1000, 3));
+    EXPECT_EQ(produit(QStringLiteral("P1")).value(QStringLiteral("stockX2")).toLongLong(), 24);
+}
 
 TEST_F(ProjectionProduitsTest,
        AProductRowLandsAndUpdatesWithoutEverWritingItsStockEvenUnderARefusingTrigger) {

@@ -19,14 +19,15 @@ protected:
                 "etablissementId, suiviLots) VALUES ('Lait', 'Frais', 500, 700, 0, 'P1', ?, ?, 1)"),
             {e, s});
     }
-    void appliquer(const QVariantMap& data, SyncOperation operation = SyncOperation::Update) {
+    void appliquer(const QVariantMap& data, SyncOperation operation = SyncOperation::Update,
+                   bool appliquerStock = true) {
         SyncRemoteChange c;
         c.entityType = QStringLiteral("batch");
         c.entityId = QStringLiteral("L1");
         c.serverVersion = 1;
         c.operation = operation;
         c.data = data;
-        base.db().transaction([&](DatabaseExecutor& t) { lots.appliquerDansTransaction(t, c, e, s, true); });
+        base.db().transaction([&](DatabaseExecutor& t) { lots.appliquerDansTransaction(t, c, e, s, appliquerStock); });
     }
     SqlRow lot() { return *base.db().firstRow(QStringLiteral("SELECT * FROM lots WHERE syncId = 'L1'")); }
     qint64 e = 0, s = 0, produitId = 0;
@@ -79,3 +80,27 @@ TEST_F(ProjectionLotsTest, ALotOfAnUnknownProductIsRefused) {
 }
 
 } // namespace
+
+TEST_F(ProjectionLotsTest, AFirstSnapshotGivesTheLotTheServersQuantityThroughTheLotPrimitive) {
+    const QVariantMap data{{QStringLiteral("syncId"), QStringLiteral("L1")},
+                           {QStringLiteral("produitSyncId"), QStringLiteral("P1")},
+                           {QStringLiteral("numeroLot"), QStringLiteral("A-01")},
+                           {QStringLiteral("quantiteDisponible"), 30.0},
+                           {QStringLiteral("dateEntree"), QStringLiteral("2026-03-01")},
+                           {QStringLiteral("dateCreation"), QStringLiteral("2026-03-01T08:00:00")},
+                           {QStringLiteral("dateModification"), QStringLiteral("2026-03-01T08:00:00")}};
+    appliquer(data, SyncOperation::Update, false);
+    EXPECT_EQ(lot().value(QStringLiteral("quantiteDisponible")).toDouble(), 30.0);
+    EXPECT_EQ(lot().value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 60);
+    EXPECT_EQ(lot().value(QStringLiteral("statut")).toString(), QStringLiteral("actif"));
+
+    // The same snapshot page applied again (a resumed pull) sets, never adds.
+    appliquer(data, SyncOperation::Update, false);
+    EXPECT_EQ(lot().value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 60);
+
+    // After the snapshot, the row's figure no longer moves the lot.
+    QVariantMap apres = data;
+    apres.insert(QStringLiteral("quantiteDisponible"), 5.0);
+    appliquer(apres);
+    EXPECT_EQ(lot().value(QStringLiteral("quantiteDisponibleX2")).toLongLong(), 60);
+}
