@@ -62,8 +62,9 @@ TEST_F(ProjectionProduitsTest, AFirstSnapshotSetsTheServersStockOnceAndLaterRows
     EXPECT_EQ(produit(QStringLiteral("P1")).value(QStringLiteral("stock")).toDouble(), 12.0);
     const auto mouvementsDuRiz = [&] {
         return base.db()
-            .scalar(QStringLiteral("SELECT COUNT(*) || ' ' || MAX(typeMouvement) || ' ' || MAX(quantite) FROM "
-                                   "mouvements_stock WHERE produitNom = 'Riz'"))
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) || ' ' || MAX(typeMouvement) || ' ' || MAX(quantite) FROM "
+                               "mouvements_stock WHERE produitNom = 'Riz'"))
             ->toString();
     };
     EXPECT_EQ(mouvementsDuRiz(), QStringLiteral("1 ajustement_entree 12.0"));

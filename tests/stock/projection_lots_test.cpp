@@ -27,7 +27,8 @@ protected:
         c.serverVersion = 1;
         c.operation = operation;
         c.data = data;
-        base.db().transaction([&](DatabaseExecutor& t) { lots.appliquerDansTransaction(t, c, e, s, appliquerStock); });
+        base.db().transaction(
+            [&](DatabaseExecutor& t) { lots.appliquerDansTransaction(t, c, e, s, appliquerStock); });
     }
     SqlRow lot() { return *base.db().firstRow(QStringLiteral("SELECT * FROM lots WHERE syncId = 'L1'")); }
     qint64 e = 0, s = 0, produitId = 0;
