@@ -67,10 +67,6 @@ QString texte(const SqlRow& ligne, const char* colonne) {
     return ligne.value(QString::fromLatin1(colonne)).toString();
 }
 
-double montant(const SqlRow& ligne, const char* colonne) {
-    return ligne.value(QString::fromLatin1(colonne)).toDouble();
-}
-
 struct Bon {
     qint64 id = 0;
     QString reference;
@@ -221,24 +217,25 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
                 "b.entrepriseId = ? AND b.etablissementId = ? AND b.statutDocumentaire = 'VALIDE'") +
             bornage(QStringLiteral("b.dateAchat"), borneFin, arguments) +
             QStringLiteral(" ORDER BY b.dateAchat, b.id");
-        for (const auto& l : db->rawQuery(sql, arguments)) {
-            const auto date = instant(l.value(QStringLiteral("dateAchat")));
+        // Read by position: a long account's thousands of rows are never built as maps.
+        db->rawQueryEach(sql, arguments, [&](const SqlRowView& l) {
+            const auto date = instant(l.value(2));
             if (!date)
-                continue;
+                return;
             Bon b;
-            b.id = l.value(QStringLiteral("id")).toLongLong();
-            b.reference = texte(l, "reference");
+            b.id = l.integer(0);
+            b.reference = l.text(1);
             b.dateAchat = *date;
-            if (const auto e = instant(l.value(QStringLiteral("dateEcheance"))))
+            if (const auto e = instant(l.value(3)))
                 b.echeance = e->date.date();
-            b.etatReglement = texte(l, "etatReglement");
-            b.total = montant(l, "total");
-            b.montantPaye = montant(l, "montantPaye");
-            b.modePaiement = texte(l, "modePaiement");
-            b.observations = texte(l, "observations");
-            b.detteId = identifiant(l.value(QStringLiteral("detteId")));
+            b.etatReglement = l.text(4);
+            b.total = l.real(5);
+            b.montantPaye = l.real(6);
+            b.modePaiement = l.text(7);
+            b.observations = l.text(8);
+            b.detteId = identifiant(l.value(9));
             bons.append(std::move(b));
-        }
+        });
     }
 
     QList<Reglement> reglements;
@@ -254,24 +251,24 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
                 "r.etablissementId = ? AND r.statut = 'VALIDE'") +
             bornage(QStringLiteral("r.dateReglement"), borneFin, arguments) +
             QStringLiteral(" ORDER BY r.dateReglement, r.id");
-        for (const auto& l : db->rawQuery(sql, arguments)) {
-            const auto date = instant(l.value(QStringLiteral("dateReglement")));
+        db->rawQueryEach(sql, arguments, [&](const SqlRowView& l) {
+            const auto date = instant(l.value(4));
             if (!date)
-                continue;
+                return;
             Reglement r;
-            r.id = l.value(QStringLiteral("id")).toLongLong();
-            r.reference = texte(l, "reference");
-            r.detteId = identifiant(l.value(QStringLiteral("detteFournisseurId")));
-            r.bonId = identifiant(l.value(QStringLiteral("bonAchatFournisseurId")));
+            r.id = l.integer(0);
+            r.reference = l.text(1);
+            r.detteId = identifiant(l.value(2));
+            r.bonId = identifiant(l.value(3));
             r.date = *date;
-            r.montant = montant(l, "montant");
-            r.modePaiement = texte(l, "modePaiement");
-            r.referencePaiement = texte(l, "referencePaiement");
-            r.statut = texte(l, "statut");
-            r.observations = texte(l, "observations");
-            r.paiementAnnule = !l.value(QStringLiteral("paiementAnnulation")).isNull();
+            r.montant = l.real(5);
+            r.modePaiement = l.text(6);
+            r.referencePaiement = l.text(7);
+            r.statut = l.text(8);
+            r.observations = l.text(9);
+            r.paiementAnnule = !l.isNull(10);
             reglements.append(std::move(r));
-        }
+        });
     }
 
     QHash<qint64, PaiementsDette> paiements;
@@ -286,15 +283,15 @@ ReleveCompteFournisseur ReleveFournisseurService::genererReleve(std::optional<QD
                 "(SELECT 1 FROM reglements_fournisseurs r WHERE r.paiementDetteId = p.id)") +
             bornage(QStringLiteral("p.datePaiement"), borneFin, arguments) +
             QStringLiteral(" ORDER BY p.datePaiement, p.id");
-        for (const auto& l : db->rawQuery(sql, arguments)) {
-            PaiementsDette& p = paiements[l.value(QStringLiteral("detteFournisseurId")).toLongLong()];
+        db->rawQueryEach(sql, arguments, [&](const SqlRowView& l) {
+            PaiementsDette& p = paiements[l.integer(0)];
             // The first payment is the one made at validation: its mode and reference stand.
             if (p.modePaiement.isEmpty() && p.reference.isEmpty()) {
-                p.modePaiement = texte(l, "modePaiement");
-                p.reference = texte(l, "reference");
+                p.modePaiement = l.text(2);
+                p.reference = l.text(3);
             }
-            p.montant += montant(l, "montant");
-        }
+            p.montant += l.real(1);
+        });
     }
 
     QStringList dettesSansBon;
