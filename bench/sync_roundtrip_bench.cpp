@@ -12,6 +12,7 @@
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/services_core.h"
+#include "envoi_tls_brut.h"
 #include "lan/serveur_lan_scripte.h"
 #include "releve_ratios.h"
 #include "sales/ligne_panier.h"
@@ -180,40 +181,7 @@ struct BancAllerRetour {
 
     bool envoyerBrut() {
         suivante = 0;
-        QSslSocket socket;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({test::CertificatLan::principal().certificat});
-        socket.setSslConfiguration(configuration);
-        QEventLoop boucle;
-        QObject::connect(&socket, &QSslSocket::readyRead, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::encrypted, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::disconnected, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::errorOccurred, &boucle, &QEventLoop::quit);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), nu.port());
-        if (!socket.isEncrypted())
-            boucle.exec();
-        if (!socket.isEncrypted())
-            return false;
-        for (const QByteArray& r : requetes) {
-            socket.write(r);
-            QByteArray tampon;
-            for (;;) {
-                const qsizetype fin = tampon.indexOf("\r\n\r\n");
-                if (fin >= 0) {
-                    const qsizetype debut = tampon.indexOf("Content-Length: ");
-                    const qint64 longueur =
-                        tampon.mid(debut + 16, tampon.indexOf("\r\n", debut) - debut - 16).toLongLong();
-                    if (tampon.size() >= fin + 4 + longueur)
-                        break;
-                }
-                if (socket.bytesAvailable() == 0 && socket.state() != QAbstractSocket::ConnectedState)
-                    return false;
-                if (socket.bytesAvailable() == 0)
-                    boucle.exec();
-                tampon += socket.readAll();
-            }
-        }
-        return true;
+        return mesure::envoyerRequetesTlsBrutes(nu.port(), requetes);
     }
 };
 
