@@ -1,11 +1,11 @@
 #include "catalogue/projection_produits.h"
 
 #include "catalogue/produit_service.h"
+#include "core/horloge.h"
 #include "stock/figures_serveur.h"
 #include "stock/mouvement_stock_produit.h"
 #include "sync/valeurs_entite_entrante.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +24,7 @@ void ProjectionProduits::appliquerDansTransaction(DatabaseExecutor& transaction,
         ValeursEntiteEntrante::valider(transaction, changement, entrepriseId, etablissementId);
     ProduitService::ecrireProduitDistantDansTransaction(transaction, valeurs.valeurs, valeurs.filtre,
                                                         valeurs.arguments);
-    if (appliquerStock || !m_mouvements)
+    if (appliquerStock || !m_mouvements || !m_horloge)
         return;
     bool nombre = false;
     const double figure = changement.data.value(QStringLiteral("stock")).toDouble(&nombre);
@@ -41,7 +41,7 @@ void ProjectionProduits::appliquerDansTransaction(DatabaseExecutor& transaction,
     modele.typeMouvement = entree ? QStringLiteral("ajustement_entree") : QStringLiteral("ajustement_sortie");
     modele.motif = QStringLiteral("Synchronisation initiale");
     modele.sourceType = QStringLiteral("synchronisation");
-    modele.dateMouvement = modele.dateCreation = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    modele.dateMouvement = modele.dateCreation = m_horloge->texteLocal();
     MouvementStockProduit stock(*m_mouvements);
     static_cast<void>(FiguresServeur::fixerProduit(
         stock, transaction, entrepriseId, etablissementId, ligne->value(QStringLiteral("id")).toLongLong(),

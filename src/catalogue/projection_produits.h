@@ -4,6 +4,7 @@
 
 namespace zelvan {
 
+class Horloge;
 class MouvementStockService;
 
 // The products pulled from the principal device, written by the product service. A product's
@@ -11,16 +12,19 @@ class MouvementStockService;
 // transfers), never with the product's own row: a new product starts at 0 as one made here.
 // A first snapshot is the exception: it carries no operation, so the product's stock is set
 // to the server's figure through the stock primitive (with this device's unacknowledged
-// operations on top), when a stock journal is given.
+// operations on top), when a stock journal and its clock are given.
 class ProjectionProduits : public ProjectionEntrante {
 public:
-    explicit ProjectionProduits(MouvementStockService* mouvements = nullptr) : m_mouvements(mouvements) {}
+    ProjectionProduits() = default;
+    ProjectionProduits(MouvementStockService& mouvements, const Horloge& horloge)
+        : m_mouvements(&mouvements), m_horloge(&horloge) {}
     QString typeEntite() const override { return QStringLiteral("product"); }
     void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                   qint64 entrepriseId, qint64 etablissementId, bool appliquerStock) override;
 
 private:
-    MouvementStockService* m_mouvements;
+    MouvementStockService* m_mouvements = nullptr;
+    const Horloge* m_horloge = nullptr;
 };
 
 // The product codes pulled from the principal device, attached to their product by its

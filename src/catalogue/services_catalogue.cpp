@@ -14,7 +14,7 @@ ServicesCatalogue::ServicesCatalogue(ServicesSocle& s, ServicesCore& core, Servi
                                      Machine machine)
     : m_machine(std::move(machine)),
       m_parametresScanner(std::make_unique<ParametresScannerService>(core.reglages(), s.horloge)),
-      m_projectionProduits(&stock.mouvements()),
+      m_projectionProduits(stock.mouvements(), s.horloge),
       m_codesProduits(std::make_unique<CodeProduitService>(
           s.database, s.autorisations, s.outbox, *m_parametresScanner, s.contexte, s.utilisateur, s.horloge)),
       m_produits(std::make_unique<ProduitService>(s.database, s.autorisations, s.contexte, s.outbox,

@@ -1,10 +1,10 @@
 #include "stock/projection_lots.h"
 
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "stock/figures_serveur.h"
 #include "sync/valeurs_entite_entrante.h"
 
-#include <QDateTime>
 #include <algorithm>
 
 #include <array>
@@ -87,10 +87,9 @@ void ProjectionLots::fixerQuantiteInitiale(DatabaseExecutor& transaction, const 
         {entrepriseId, etablissementId, changement.entityId});
     if (!id)
         return;
-    const QDateTime instant = QDateTime::currentDateTime();
     if (!FiguresServeur::fixerLot(transaction, id->toLongLong(), std::nullopt, changement.entityId,
-                                  std::max(figure, 0.0), entrepriseId, etablissementId, instant,
-                                  instant.toString(Qt::ISODateWithMs), QString()))
+                                  std::max(figure, 0.0), entrepriseId, etablissementId,
+                                  m_horloge.maintenant(), m_horloge.texteLocal(), QString()))
         throw ZelvanException(QStringLiteral("Projection de lot distante non appliquee."));
 }
 

@@ -18,6 +18,7 @@ ServicesStock::ServicesStock(ServicesSocle& s)
                                           s.audit, s.horloge)),
       m_pertes(std::make_unique<PerteStockService>(s.database, s.contexte, s.autorisations, s.utilisateur,
                                                    *m_mouvements, s.outbox, s.audit, s.horloge)),
+      m_projectionLots(s.horloge),
       m_projectionAjustements(std::make_unique<ProjectionAjustementEntrante>(*m_mouvements, s.horloge)),
       m_projectionTransferts(std::make_unique<ProjectionTransfertEntrante>(*m_mouvements, s.horloge)) {}
 

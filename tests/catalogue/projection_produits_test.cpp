@@ -52,7 +52,7 @@ protected:
     test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::LocalTime)};
     EnterpriseContextService contexte{base.helper(), session, horloge};
     MouvementStockService mouvements{base.helper(), contexte, autorisations, horloge};
-    ProjectionProduits produitsAvecStock{&mouvements};
+    ProjectionProduits produitsAvecStock{mouvements, horloge};
 };
 
 TEST_F(ProjectionProduitsTest, AFirstSnapshotSetsTheServersStockOnceAndLaterRowsNeverMoveIt) {

@@ -1,5 +1,6 @@
 #include "core/zelvan_exception.h"
 #include "stock/projection_lots.h"
+#include "support/horloge_fixe.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ protected:
     }
     SqlRow lot() { return *base.db().firstRow(QStringLiteral("SELECT * FROM lots WHERE syncId = 'L1'")); }
     qint64 e = 0, s = 0, produitId = 0;
-    ProjectionLots lots;
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::LocalTime)};
+    ProjectionLots lots{horloge};
 };
 
 TEST_F(ProjectionLotsTest, ALotsOwnFieldsLandWhileItsQuantityAndStatusStayWithTheLotPrimitive) {
