@@ -99,15 +99,28 @@ bool AssistantZelvanProactiveService::autorise(AssistantZelvanInsightType type,
 void AssistantZelvanProactiveService::invalidate() {
     m_cache.reset();
     m_cacheMicros = 0;
-    m_cleCache.clear();
+    m_cleCache = {};
+    m_revisionDroits = 0;
 }
 
 QList<AssistantZelvanInsight> AssistantZelvanProactiveService::analyser(bool all, bool forceRefresh) {
-    const AssistantZelvanAccess a = acces();
-    const QString cle = m_source->contextKey() + QLatin1Char(':') + m_identite() + QLatin1Char(':') + a.cle();
+    // The user, role and rights only change with a new publication of the session: while its
+    // revision stands, the access record and the identity read at that revision still hold,
+    // and a warm cache answers without asking the nine rights again.
+    const quint64 revision = m_autorisations.revisionDroits();
+    if (revision == 0 || revision != m_revisionDroits) {
+        m_accesCourant = acces();
+        m_identiteEtAcces = m_identite() + QLatin1Char(':') + m_accesCourant.cle();
+        m_revisionDroits = revision;
+    }
+    const AssistantZelvanAccess& a = m_accesCourant;
+    // The key is "context:identity:access"; it is kept as its two parts, so that a warm call
+    // compares them without writing the whole key again.
+    const QString contexte = m_source->contextKey();
     const qint64 maintenant = m_horloge.maintenantMicros();
     const bool perime = maintenant - m_cacheMicros >= dureeCacheSecondes * 1'000'000;
-    if (forceRefresh || !m_cache || cle != m_cleCache || perime) {
+    if (forceRefresh || !m_cache || contexte != m_cleCache.contexte ||
+        m_identiteEtAcces != m_cleCache.identiteEtAcces || perime) {
         QList<AssistantZelvanInsight> gardes;
         for (const AssistantZelvanInsight& i : detecter(m_source->lire(a))) {
             if (autorise(i.type, a)) {
@@ -116,7 +129,7 @@ QList<AssistantZelvanInsight> AssistantZelvanProactiveService::analyser(bool all
         }
         m_cache = std::move(gardes);
         m_cacheMicros = maintenant;
-        m_cleCache = cle;
+        m_cleCache = {contexte, m_identiteEtAcces};
     }
     return all ? *m_cache : m_cache->mid(0, 5);
 }

@@ -47,7 +47,15 @@ private:
     std::function<QString()> m_identite;
     std::optional<QList<AssistantZelvanInsight>> m_cache;
     qint64 m_cacheMicros = 0;
-    QString m_cleCache;
+    struct CleCache {
+        QString contexte;
+        QString identiteEtAcces;
+    } m_cleCache;
+    // The access record and the "identity:access" part of the key, as last derived from the
+    // rights, and the rights' revision they were derived at (0: derive them at every call).
+    AssistantZelvanAccess m_accesCourant;
+    QString m_identiteEtAcces;
+    quint64 m_revisionDroits = 0;
 };
 
 } // namespace zelvan

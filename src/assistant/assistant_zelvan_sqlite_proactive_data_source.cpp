@@ -45,9 +45,13 @@ AssistantZelvanSqliteProactiveDataSource::AssistantZelvanSqliteProactiveDataSour
     : m_database(database), m_contexte(contexte), m_horloge(horloge), m_devise(std::move(devise)) {}
 
 QString AssistantZelvanSqliteProactiveDataSource::contextKey() {
+    // Asked at every analysis, warm cache or not: the pair remembered against the file's data
+    // version spares the settings read, and the text is made again only for another pair.
     auto db = m_database.database();
-    const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
-    return QStringLiteral("%1:%2").arg(entrepriseId).arg(etablissementId);
+    const auto ids = m_contexte.lireAvecIds(*db, [](qint64 e, qint64 t) { return std::pair{e, t}; });
+    if (!m_cleContexte || m_cleContexte->first != ids)
+        m_cleContexte.emplace(ids, QStringLiteral("%1:%2").arg(ids.first).arg(ids.second));
+    return m_cleContexte->second;
 }
 
 AssistantZelvanProactiveSnapshot

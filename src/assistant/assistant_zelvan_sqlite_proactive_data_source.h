@@ -30,6 +30,7 @@ private:
     EnterpriseContextService& m_contexte;
     Horloge& m_horloge;
     std::function<QString()> m_devise;
+    std::optional<std::pair<std::pair<qint64, qint64>, QString>> m_cleContexte;
 };
 
 } // namespace zelvan

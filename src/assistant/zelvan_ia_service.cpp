@@ -812,18 +812,18 @@ AssistantZelvanResponse ZelvanIaService::reponseSql(AssistantZelvanIntent intent
     }
     case I::clientsInactifs: {
         const QString depuis = DateIso::local(m_c.horloge.maintenant().addDays(-90));
-        // A cancelled sale is no purchase.
+        // A cancelled sale is no purchase. A customer whose latest purchase is older than the
+        // window is one with no purchase inside it: the customer-and-date index answers that
+        // with the window's few sales, not with every sale the customer ever made. Only the
+        // number is said, at most ten, so the order of the ten does not matter.
         const qint64 nombre =
-            db->scalar(
-                  QStringLiteral(
-                      "SELECT COUNT(*) FROM (SELECT c.id, MAX(v.dateVente) AS derniere FROM clients c LEFT "
-                      "JOIN "
-                      "ventes_groupes v ON v.entrepriseId = c.entrepriseId AND v.etablissementId = "
-                      "c.etablissementId AND v.clientId = c.id AND COALESCE(v.statut, 'VALIDE') <> 'ANNULEE' "
-                      "WHERE c.entrepriseId = ? AND c.etablissementId = ? GROUP BY c.id HAVING derniere IS "
-                      "NULL "
-                      "OR derniere < ? ORDER BY derniere ASC LIMIT 10)"),
-                  {entrepriseId, etablissementId, depuis})
+            db->scalar(QStringLiteral(
+                           "SELECT COUNT(*) FROM (SELECT c.id FROM clients c WHERE c.entrepriseId = ? AND "
+                           "c.etablissementId = ? AND NOT EXISTS (SELECT 1 FROM ventes_groupes v WHERE "
+                           "v.entrepriseId = c.entrepriseId AND v.etablissementId = c.etablissementId AND "
+                           "v.clientId = c.id AND v.dateVente >= ? AND COALESCE(v.statut, 'VALIDE') <> "
+                           "'ANNULEE') LIMIT 10)"),
+                       {entrepriseId, etablissementId, depuis})
                 ->toLongLong();
         if (nombre == 0) {
             return aucune(intent);
@@ -859,7 +859,8 @@ QString ZelvanIaService::texteDonnees(const ContexteQuestion& c) {
             return reponseStockOperationnelle(false);
         return fr("Cette information financière n’est pas accessible avec votre profil.");
     }
-    const StatistiquesData s = m_c.statistiques.charger(plage(c), c.periode);
+    const StatistiquesData s =
+        m_c.statistiques.charger(plage(c), c.periode, nullptr, sectionsLues(c.intention));
     const QString devise = m_c.devise();
     const auto montant = [&devise](double v) { return formatMontant(v, devise); };
     const QString& w = c.libellePeriode;
@@ -906,6 +907,35 @@ QString ZelvanIaService::texteDonnees(const ContexteQuestion& c) {
         return texteConseils(genererConseils(s));
     default:
         return fr("Je n’ai pas pu interpréter cette demande.");
+    }
+}
+
+unsigned ZelvanIaService::sectionsLues(ZelvanIaIntent intention) {
+    switch (intention) {
+    case ZelvanIaIntent::chiffreAffaires:
+    case ZelvanIaIntent::benefice:
+    case ZelvanIaIntent::depenses:
+    case ZelvanIaIntent::ventes:
+        return sectionResume;
+    case ZelvanIaIntent::meilleursProduits:
+        return sectionMeilleursProduits;
+    case ZelvanIaIntent::produitsPeuVendus:
+        return sectionProduitsPeuVendus;
+    case ZelvanIaIntent::ruptures:
+        return sectionRuptures;
+    case ZelvanIaIntent::stocksFaibles:
+        return sectionStockFaible;
+    case ZelvanIaIntent::meilleurClient:
+    case ZelvanIaIntent::meilleurFournisseur:
+        return sectionPartenaires;
+    case ZelvanIaIntent::valeurStock:
+        return sectionValeurStock;
+    case ZelvanIaIntent::resume:
+    case ZelvanIaIntent::conseils:
+        // The summary and the advice read every figure but the chart and the categories.
+        return toutesSectionsStatistiques & ~(sectionEvolution | sectionCategories);
+    default:
+        return toutesSectionsStatistiques;
     }
 }
 
@@ -1087,8 +1117,9 @@ QList<ConseilZelvanIa> ZelvanIaService::genererConseils(const StatistiquesData& 
     const auto selon = [](const char* f, const char* a) { return LangueActive::selon(f, a); };
     QList<ConseilZelvanIa> c;
     // 1. No sale today.
-    const StatistiquesData aujourdhui = m_c.statistiques.charger(
-        m_c.statistiques.plage(PeriodeStatistiques::aujourdHui), PeriodeStatistiques::aujourdHui);
+    const StatistiquesData aujourdhui =
+        m_c.statistiques.charger(m_c.statistiques.plage(PeriodeStatistiques::aujourdHui),
+                                 PeriodeStatistiques::aujourdHui, nullptr, sectionResume);
     if (aujourdhui.nombreVentes == 0) {
         c << ConseilZelvanIa{
             selon("Aucune vente n’a été enregistrée aujourd’hui. Vérifiez que les ventes sont bien "

@@ -133,6 +133,8 @@ public:
 
     // Ranked advice for the statistics of a period, highest priority first.
     QList<ConseilZelvanIa> genererConseils(const StatistiquesData& statistiques);
+    // The statistics an answer of this intent reads.
+    static unsigned sectionsLues(ZelvanIaIntent intention);
     // What to order for about 14 days of sales, from the rate of the last 30 days.
     AssistantZelvanPreparationReapprovisionnement preparerReapprovisionnement();
 

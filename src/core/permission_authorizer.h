@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace zelvan {
 
@@ -12,6 +13,10 @@ public:
     // Whether the code is granted, without throwing (a page or a rule that only adapts).
     virtual bool peut(const QString& codePermission) const = 0;
     virtual void exiger(const QString& codePermission) = 0;
+    // A number that moves on whenever what `peut` answers may have changed, so that a reader
+    // can keep what it derived from the rights until then; 0 when the authorizer cannot tell,
+    // and every answer must be asked again.
+    virtual quint64 revisionDroits() const { return 0; }
 };
 
 } // namespace zelvan

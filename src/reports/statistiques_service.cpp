@@ -133,61 +133,73 @@ QVariantList StatistiquesService::args(const PlageStatistiques& plage, const QVa
 }
 
 StatistiquesData StatistiquesService::charger(const PlageStatistiques& plage, PeriodeStatistiques periode,
-                                              SuiviProgression* suivi) {
+                                              SuiviProgression* suivi, unsigned sections) {
     m_autorisations.exiger(permissionStatistiques());
     auto db = m_databaseHelper.database();
     const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(*db);
     const QVariantList ids{entrepriseId, etablissementId};
-    const PlageStatistiques avant = precedente(plage);
     const int seuil = m_reglages.chargerNotifications().seuilStockFaible;
     EtapesLecture etapes(suivi, requetesCharger);
+    const auto lue = [sections](SectionStatistiques section) { return (sections & section) != 0; };
 
     const QVariantList arguments = args(plage, ids);
-    const Resume courant = resume(*db, arguments, etapes);
-    const Resume precedent = resume(*db, args(avant, ids), etapes);
-
     StatistiquesData d;
     d.seuilStockFaible = seuil;
-    etapes.suivante();
-    static const QString valorisation = QStringLiteral(
-        "SELECT COALESCE(SUM(stock * prixAchat), 0) AS achat, COALESCE(SUM(stock * prixVente), 0) AS vente, "
-        "COALESCE(SUM(CASE WHEN stock = 0 THEN 1 ELSE 0 END), 0) AS ruptures, COALESCE(SUM(CASE WHEN stock > "
-        "0 AND stock <= ? THEN 1 ELSE 0 END), 0) AS faibles FROM produits WHERE entrepriseId = ? AND "
-        "etablissementId = ?");
-    if (const auto v = db->firstRow(valorisation, concatenerStatistiques({seuil}, ids))) {
-        d.valeurStockAchat = decimalStatistique(v->value(QStringLiteral("achat")));
-        d.valeurStockVente = decimalStatistique(v->value(QStringLiteral("vente")));
-        d.nombreRuptures = entierStatistique(v->value(QStringLiteral("ruptures")));
-        d.nombreStockFaible = entierStatistique(v->value(QStringLiteral("faibles")));
+    if (lue(sectionResume)) {
+        const Resume courant = resume(*db, arguments, etapes);
+        const Resume precedent = resume(*db, args(precedente(plage), ids), etapes);
+        d.chiffreAffaires = courant.ca;
+        d.beneficeBrut = courant.benefice;
+        d.depensesAchats = courant.depenses;
+        d.nombreVentes = courant.ventes;
+        d.quantiteVendue = courant.quantite();
+        d.panierMoyen = courant.ventes > 0 ? courant.ca / static_cast<double>(courant.ventes) : 0.0;
+        d.margeMoyenne = courant.ca != 0 ? courant.benefice / courant.ca * 100.0 : 0.0;
+        d.variations = {
+            {QStringLiteral("ca"), variation(courant.ca, precedent.ca)},
+            {QStringLiteral("benefice"), variation(courant.benefice, precedent.benefice)},
+            {QStringLiteral("depenses"), variation(courant.depenses, precedent.depenses)},
+            {QStringLiteral("ventes"),
+             variation(static_cast<double>(courant.ventes), static_cast<double>(precedent.ventes))},
+            {QStringLiteral("quantite"),
+             variation(static_cast<double>(courant.quantite()), static_cast<double>(precedent.quantite()))},
+        };
     }
-
-    d.chiffreAffaires = courant.ca;
-    d.beneficeBrut = courant.benefice;
-    d.depensesAchats = courant.depenses;
-    d.nombreVentes = courant.ventes;
-    d.quantiteVendue = courant.quantite();
-    d.panierMoyen = courant.ventes > 0 ? courant.ca / static_cast<double>(courant.ventes) : 0.0;
-    d.margeMoyenne = courant.ca != 0 ? courant.benefice / courant.ca * 100.0 : 0.0;
-    d.variations = {
-        {QStringLiteral("ca"), variation(courant.ca, precedent.ca)},
-        {QStringLiteral("benefice"), variation(courant.benefice, precedent.benefice)},
-        {QStringLiteral("depenses"), variation(courant.depenses, precedent.depenses)},
-        {QStringLiteral("ventes"),
-         variation(static_cast<double>(courant.ventes), static_cast<double>(precedent.ventes))},
-        {QStringLiteral("quantite"),
-         variation(static_cast<double>(courant.quantite()), static_cast<double>(precedent.quantite()))},
-    };
-
-    d.evolution = evolution(*db, plage, periode, arguments, etapes);
-    d.meilleursProduits = produits(*db, arguments, false, etapes);
-    d.produitsPeuVendus = produits(*db, arguments, true, etapes);
-    d.produitsEnRupture = stockProduits(*db, ids, seuil, true, etapes);
-    d.produitsStockFaible = stockProduits(*db, ids, seuil, false, etapes);
-    d.ventesParCategorie = categoriesVentes(*db, arguments, false, etapes);
-    d.beneficesParCategorie = categoriesVentes(*db, arguments, true, etapes);
-    d.stockParCategorie = categoriesStock(*db, ids, etapes);
-    d.meilleursClients = clients(*db, arguments, etapes);
-    d.principauxFournisseurs = fournisseurs(*db, arguments, etapes);
+    if (lue(sectionValeurStock)) {
+        etapes.suivante();
+        static const QString valorisation = QStringLiteral(
+            "SELECT COALESCE(SUM(stock * prixAchat), 0) AS achat, COALESCE(SUM(stock * prixVente), 0) AS "
+            "vente, "
+            "COALESCE(SUM(CASE WHEN stock = 0 THEN 1 ELSE 0 END), 0) AS ruptures, COALESCE(SUM(CASE WHEN "
+            "stock > "
+            "0 AND stock <= ? THEN 1 ELSE 0 END), 0) AS faibles FROM produits WHERE entrepriseId = ? AND "
+            "etablissementId = ?");
+        if (const auto v = db->firstRow(valorisation, concatenerStatistiques({seuil}, ids))) {
+            d.valeurStockAchat = decimalStatistique(v->value(QStringLiteral("achat")));
+            d.valeurStockVente = decimalStatistique(v->value(QStringLiteral("vente")));
+            d.nombreRuptures = entierStatistique(v->value(QStringLiteral("ruptures")));
+            d.nombreStockFaible = entierStatistique(v->value(QStringLiteral("faibles")));
+        }
+    }
+    if (lue(sectionEvolution))
+        d.evolution = evolution(*db, plage, periode, arguments, etapes);
+    if (lue(sectionMeilleursProduits))
+        d.meilleursProduits = produits(*db, arguments, false, etapes);
+    if (lue(sectionProduitsPeuVendus))
+        d.produitsPeuVendus = produits(*db, arguments, true, etapes);
+    if (lue(sectionRuptures))
+        d.produitsEnRupture = stockProduits(*db, ids, seuil, true, etapes);
+    if (lue(sectionStockFaible))
+        d.produitsStockFaible = stockProduits(*db, ids, seuil, false, etapes);
+    if (lue(sectionCategories)) {
+        d.ventesParCategorie = categoriesVentes(*db, arguments, false, etapes);
+        d.beneficesParCategorie = categoriesVentes(*db, arguments, true, etapes);
+        d.stockParCategorie = categoriesStock(*db, ids, etapes);
+    }
+    if (lue(sectionPartenaires)) {
+        d.meilleursClients = clients(*db, arguments, etapes);
+        d.principauxFournisseurs = fournisseurs(*db, arguments, etapes);
+    }
     return d;
 }
 
@@ -278,25 +290,38 @@ QList<StatistiquePoint> StatistiquesService::evolution(DatabaseConnection& db, c
 
 QList<StatistiqueProduit> StatistiquesService::produits(DatabaseConnection& db, const QVariantList& args,
                                                         bool peuVendus, EtapesLecture& etapes) {
-    // The lines are joined to the sales of the range first, then to every product of the
-    // context: a month's ranking never reads the lines of the other months.
-    const auto requete = [](const char* ordre) {
-        return QStringLiteral(
-                   "SELECT p.nom AS nom, p.categorie AS categorie, p.stock AS stock, p.prixAchat AS "
-                   "prixAchat, COALESCE(SUM(l.quantite), 0) AS q, COALESCE(SUM(l.sousTotal), 0) AS ca, "
-                   "COALESCE(SUM(l.beneficeLigne), 0) AS benefice FROM produits p LEFT JOIN "
-                   "(details_ventes l JOIN ventes_groupes v ON v.id = l.venteId AND ") +
+    // The range's lines are summed per product first (the context-and-date index), then joined to
+    // the products they name; the products that sold nothing all tie at zero, so only the twenty
+    // that come first in the ranking's own order can reach the list. The cost follows the
+    // range's sales and one pass over the catalogue, not a lookup of every product's lines.
+    const auto requete = [](const char* ordre, const char* ordreInvendus) {
+        return QStringLiteral("WITH s AS MATERIALIZED (SELECT l.produitId AS pid, SUM(l.quantite) AS q, "
+                              "SUM(l.sousTotal) AS ca, SUM(l.beneficeLigne) AS b FROM details_ventes l JOIN "
+                              "ventes_groupes v ON v.id = l.venteId AND ") +
                filtreVentesStatistiques() +
-               QStringLiteral(") ON l.produitId = p.id WHERE p.entrepriseId = ? AND p.etablissementId = ? "
-                              "GROUP BY p.id ORDER BY ") +
-               QLatin1String(ordre) + QStringLiteral(" LIMIT 20");
+               QStringLiteral(
+                   " GROUP BY l.produitId) SELECT nom, categorie, stock, "
+                   "prixAchat, "
+                   "q, ca, benefice FROM (SELECT p.id AS id, p.nom AS nom, p.categorie AS categorie, p.stock "
+                   "AS "
+                   "stock, p.prixAchat AS prixAchat, COALESCE(s.q, 0) AS q, COALESCE(s.ca, 0) AS ca, "
+                   "COALESCE(s.b, 0) AS benefice FROM s JOIN produits p ON p.id = s.pid WHERE p.entrepriseId "
+                   "= ? "
+                   "AND p.etablissementId = ? UNION ALL SELECT * FROM (SELECT p.id, p.nom, p.categorie, "
+                   "p.stock, "
+                   "p.prixAchat, 0, 0, 0 FROM produits p WHERE +p.entrepriseId = ? AND +p.etablissementId = "
+                   "? AND "
+                   "p.id NOT IN (SELECT pid FROM s) ORDER BY ") +
+               QLatin1String(ordreInvendus) + QStringLiteral(" LIMIT 20)) ORDER BY ") + QLatin1String(ordre) +
+               QStringLiteral(" LIMIT 20");
     };
-    static const QString meilleurs = requete("q DESC, ca DESC, p.id");
-    static const QString moins = requete("q ASC, p.nom ASC, p.id");
+    static const QString meilleurs = requete("q DESC, ca DESC, id", "p.id");
+    static const QString moins = requete("q ASC, nom ASC, id", "p.nom, p.id");
     etapes.suivante();
     const QVariantList ids = args.mid(2);
     QList<StatistiqueProduit> liste;
-    for (const auto& ligne : db.rawQuery(peuVendus ? moins : meilleurs, concatenerStatistiques(args, ids))) {
+    for (const auto& ligne : db.rawQuery(peuVendus ? moins : meilleurs,
+                                         concatenerStatistiques(concatenerStatistiques(args, ids), ids))) {
         StatistiqueProduit p;
         p.nom = ligne.value(QStringLiteral("nom")).toString();
         const QString categorie = ligne.value(QStringLiteral("categorie")).toString().trimmed();

@@ -21,6 +21,21 @@ class PermissionAuthorizer;
 class SuiviProgression;
 struct Produit;
 
+// The parts of the figures a reader needs: the page reads them all, a short answer only its
+// own, so that a question on the month's profit does not rank every product of the catalogue.
+enum SectionStatistiques : unsigned {
+    sectionResume = 1u << 0,            // the range's totals, the previous range's, their changes
+    sectionValeurStock = 1u << 1,       // the stock's values, the counts of empty and low shelves
+    sectionEvolution = 1u << 2,         // the buckets of the chart
+    sectionMeilleursProduits = 1u << 3, // the twenty best sold
+    sectionProduitsPeuVendus = 1u << 4, // the twenty least sold
+    sectionRuptures = 1u << 5,          // the products with nothing left
+    sectionStockFaible = 1u << 6,       // the products at or under the threshold
+    sectionCategories = 1u << 7,        // sales, profits and stock per category
+    sectionPartenaires = 1u << 8,       // the best customers and the main suppliers
+    toutesSectionsStatistiques = ~0u,
+};
+
 // The figures of the statistics page and of one product's statistics, for a range of the
 // active enterprise and establishment. It only reads, one statement after another on the
 // connection (no transaction spans a load), and leaves out the sales and purchases that were
@@ -45,9 +60,11 @@ public:
     // when both bounds fall at the same time of day.
     static PlageStatistiques precedente(const PlageStatistiques& plage);
 
-    // Requires "finances.statistiques". The period only chooses the evolution's buckets.
+    // Requires "finances.statistiques". The period only chooses the evolution's buckets. The
+    // figures of a section left out keep their empty values.
     StatistiquesData charger(const PlageStatistiques& plage, PeriodeStatistiques periode,
-                             SuiviProgression* suivi = nullptr);
+                             SuiviProgression* suivi = nullptr,
+                             unsigned sections = toutesSectionsStatistiques);
     // Requires "finances.statistiques"; the product must have an id.
     StatistiquesProduitData chargerStatistiquesProduit(const PlageStatistiques& plage, const Produit& produit,
                                                        SuiviProgression* suivi = nullptr);

@@ -12,6 +12,11 @@ std::optional<AuthResult> AuthSessionNotifier::value() const {
     return courante->resultat;
 }
 
+quint64 AuthSessionNotifier::revision() const {
+    std::lock_guard lock(m_mutex);
+    return m_revision;
+}
+
 std::shared_ptr<const AuthSessionNotifier::Publication> AuthSessionNotifier::publication() const {
     std::lock_guard lock(m_mutex);
     return m_publication;
@@ -40,6 +45,7 @@ void AuthSessionNotifier::setValue(const std::optional<AuthResult>& resultat) {
             return;
         }
         m_publication = std::move(nouvelle);
+        ++m_revision;
     }
     emit changed();
 }

@@ -32,6 +32,8 @@ public:
     std::shared_ptr<const Publication> publication() const;
     bool estConnecte() const { return publication() != nullptr; }
     std::optional<RestrictionSession> restrictionPubliee() const override;
+    // Moves on at each publication that changes what is published (never 0).
+    quint64 revision() const;
 
     void setValue(const std::optional<AuthResult>& resultat);
 
@@ -47,6 +49,7 @@ signals:
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const Publication> m_publication;
+    quint64 m_revision = 1;
     std::function<void()> m_rechargeur;
 };
 

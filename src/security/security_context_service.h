@@ -19,6 +19,8 @@ public:
     bool peut(const QString& codePermission) const override;
     // Throws PermissionRefuseeException when `peut` is false.
     void exiger(const QString& codePermission) override;
+    // The session's publication count: every sign-in, sign-out and reload of rights moves it.
+    quint64 revisionDroits() const override { return m_session.revision(); }
     std::optional<AuthResult> courant() const;
     std::optional<IdentiteUtilisateur> utilisateurConnecte() const override;
     // Asks the authentication service to reload the published rights; nothing when nobody

@@ -1,3 +1,4 @@
+#include "core/date_iso.h"
 #include "core/operation_annulee_exception.h"
 #include "core/zelvan_exception.h"
 #include "fixture_rapports.h"
@@ -208,6 +209,91 @@ TEST_F(StatistiquesServiceTest, RankingsHoldTwentyProductsAndPartnersTen) {
     EXPECT_EQ(d.meilleursClients.size(), 10);
     EXPECT_EQ(d.meilleursClients[0].nom, QStringLiteral("Awa"));
     EXPECT_EQ(d.meilleursClients[9].nom, QStringLiteral("Client 13"));
+}
+
+// The rankings start from the range's lines and only then add the products that sold nothing:
+// they must read exactly as a ranking of every product of the context would, ties, products
+// that sold nothing and the other establishment's products included.
+TEST_F(StatistiquesServiceTest, RankingsEqualARankingOfEveryProduct) {
+    // Forty-five more products: names out of id order, one in three sold once or twice, a few
+    // with the same figures, some with no stock; and five in the other establishment.
+    for (int i = 0; i < 45; ++i) {
+        const qint64 produit = db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, entrepriseId, "
+                           "etablissementId) VALUES (?, 'Lot', 10, 20, ?, ?, ?)"),
+            {QStringLiteral("Article %1").arg((i * 7) % 45, 2, 10, QLatin1Char('0')), i % 4, entrepriseId,
+             etablissementId});
+        if (i % 3 != 0)
+            continue;
+        const qint64 vente = db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, reference, entrepriseId, etablissementId) VALUES "
+                           "('2025-03-03T10:00:00.000000', 40, 0, 0, 1, ?, ?, ?)"),
+            {QStringLiteral("VTE-RK-%1").arg(i), entrepriseId, etablissementId});
+        db().rawInsert(
+            QStringLiteral("INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, "
+                           "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) VALUES "
+                           "(?, ?, 'x', ?, 10, 20, ?, 0)"),
+            {vente, produit, 1 + i % 2, 20 * (1 + i % 2)});
+    }
+    for (int i = 0; i < 5; ++i)
+        db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, "
+                           "entrepriseId, etablissementId) VALUES ('A autre', 'Lot', 1, 2, 9, ?, ?)"),
+            {entrepriseId, etablissementId + 1000});
+
+    const PlageStatistiques plage = statistiques().plage(PeriodeStatistiques::mois);
+    const StatistiquesData d = statistiques().charger(plage, PeriodeStatistiques::mois);
+    const auto reference = [&](const char* ordre) {
+        QStringList noms;
+        for (const auto& l : db().rawQuery(
+                 QStringLiteral(
+                     "SELECT p.nom AS nom, p.stock AS stock FROM produits p LEFT JOIN (details_ventes l "
+                     "JOIN ventes_groupes v ON v.id = l.venteId AND v.dateVente >= ? AND v.dateVente "
+                     "< ? AND v.entrepriseId = ? AND v.etablissementId = ? AND COALESCE(v.statut, "
+                     "'VALIDE') <> 'ANNULEE') ON l.produitId = p.id WHERE p.entrepriseId = ? AND "
+                     "p.etablissementId = ? GROUP BY p.id ORDER BY ") +
+                     QLatin1String(ordre) + QStringLiteral(" LIMIT 20"),
+                 {DateIso::local(plage.debut), DateIso::local(plage.fin), entrepriseId, etablissementId,
+                  entrepriseId, etablissementId})) {
+            // The least sold leave out what has nothing left, as the service does.
+            if (QByteArray(ordre).startsWith("COALESCE(SUM(l.quantite), 0) ASC") &&
+                l.value(QStringLiteral("stock")).toDouble() < 1)
+                continue;
+            noms << l.value(QStringLiteral("nom")).toString();
+        }
+        return noms;
+    };
+    EXPECT_EQ(nomsProduits(d.meilleursProduits),
+              reference("COALESCE(SUM(l.quantite), 0) DESC, COALESCE(SUM(l.sousTotal), 0) DESC, p.id"));
+    EXPECT_EQ(nomsProduits(d.produitsPeuVendus),
+              reference("COALESCE(SUM(l.quantite), 0) ASC, p.nom ASC, p.id"));
+    EXPECT_EQ(d.meilleursProduits.size(), 20);
+}
+
+// A reader that asks for some sections gets those figures as a whole load gives them, and
+// nothing of the others.
+TEST_F(StatistiquesServiceTest, ASectionReadGivesItsFiguresAndLeavesTheOthersEmpty) {
+    const PlageStatistiques plage = statistiques().plage(PeriodeStatistiques::mois);
+    const StatistiquesData tout = statistiques().charger(plage, PeriodeStatistiques::mois);
+    SuiviEnregistre suivi;
+    const StatistiquesData partiel = statistiques().charger(plage, PeriodeStatistiques::mois, &suivi,
+                                                            sectionResume | sectionMeilleursProduits);
+    EXPECT_EQ(partiel.chiffreAffaires, tout.chiffreAffaires);
+    EXPECT_EQ(partiel.beneficeBrut, tout.beneficeBrut);
+    EXPECT_EQ(partiel.nombreVentes, tout.nombreVentes);
+    EXPECT_EQ(partiel.depensesAchats, tout.depensesAchats);
+    ASSERT_TRUE(partiel.variation(QStringLiteral("ca")).has_value());
+    EXPECT_EQ(partiel.variation(QStringLiteral("ca"))->valeur, tout.variation(QStringLiteral("ca"))->valeur);
+    EXPECT_EQ(nomsProduits(partiel.meilleursProduits), nomsProduits(tout.meilleursProduits));
+    ASSERT_FALSE(tout.produitsPeuVendus.isEmpty());
+    EXPECT_TRUE(partiel.produitsPeuVendus.isEmpty());
+    EXPECT_TRUE(partiel.evolution.isEmpty());
+    EXPECT_TRUE(partiel.ventesParCategorie.isEmpty());
+    EXPECT_TRUE(partiel.meilleursClients.isEmpty());
+    EXPECT_EQ(partiel.valeurStockAchat, 0);
+    // Four statements of the two summaries, one of the ranking.
+    EXPECT_EQ(suivi.etapes.size(), 5);
 }
 
 TEST_F(StatistiquesServiceTest, OneProductsFiguresAndItsHistory) {
