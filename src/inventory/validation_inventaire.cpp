@@ -2,6 +2,7 @@
 
 #include "core/aggregate_writer.h"
 #include "core/audit_writer.h"
+#include "core/commit_incertain.h"
 #include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/date_iso.h"
@@ -52,24 +53,40 @@ ValidationInventaire::ValidationInventaire(InventaireService::Collaborateurs& co
     : m_c(collaborateurs), m_demande(std::move(demande)), m_stock(collaborateurs.mouvements) {}
 
 void ValidationInventaire::executer() {
-    const auto connexion = m_c.database.database();
     try {
-        connexion->transaction([&](DatabaseExecutor& txn) {
-            verifierInventaire(txn);
-            lireLignes(txn);
-            const int total = static_cast<int>(m_lignes.size());
-            for (int i = 0; i < total; ++i) {
-                if (m_demande.suivi && m_demande.suivi->annule())
-                    throw OperationAnnuleeException();
-                traiterLigne(txn, m_lignes[i]);
-                if (m_demande.suivi)
-                    m_demande.suivi->etape(i + 1, total);
-            }
-            changerStatut(txn);
-            ecrireAgregat(txn);
-            journaliser(txn);
-        });
+        // A commit that fails may still have reached the disk: the validation this attempt
+        // made is looked up by its own instant, so that a closing stored is never reported as
+        // failed (and then validated again over stock it already moved).
+        CommitIncertain::executer(
+            m_c.database,
+            [&](DatabaseExecutor& txn) {
+                verifierInventaire(txn);
+                lireLignes(txn);
+                const int total = static_cast<int>(m_lignes.size());
+                for (int i = 0; i < total; ++i) {
+                    if (m_demande.suivi && m_demande.suivi->annule())
+                        throw OperationAnnuleeException();
+                    traiterLigne(txn, m_lignes[i]);
+                    if (m_demande.suivi)
+                        m_demande.suivi->etape(i + 1, total);
+                }
+                changerStatut(txn);
+                ecrireAgregat(txn);
+                journaliser(txn);
+            },
+            [&](DatabaseExecutor& lecture) {
+                return !m_horodatage.isEmpty() &&
+                       lecture
+                           .scalar(QStringLiteral("SELECT 1 FROM inventaires WHERE id = ? AND statut = "
+                                                  "'valide' AND dateCloture = ? AND entrepriseId = ? AND "
+                                                  "etablissementId = ?"),
+                                   {m_demande.inventaireId, m_horodatage, m_entrepriseId, m_etablissementId})
+                           .has_value();
+            });
     } catch (const InventaireException&) {
+        throw;
+    } catch (const IssueInconnueException&) {
+        // Nobody can tell yet whether the closing is stored: its own sentence, not a failure.
         throw;
     } catch (const OperationAnnuleeException&) {
         throw;

@@ -1,3 +1,4 @@
+#include "core/journal_tentatives.h"
 #include "customers/creance_client_service.h"
 #include "customers/recherche_creances.h"
 #include "customers/ui/affichage_creances.h"
@@ -7,6 +8,7 @@
 #include "customers/ui/dialogue_echeance_creance.h"
 #include "customers/ui/paiement_creance_page.h"
 #include "support/pages_de_test.h"
+#include "support/vfs_de_panne.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/amount_field.h"
@@ -388,6 +390,52 @@ TEST_F(CreancesPagesTest, PaymentPagePrefillsTheExactRestAndReadsAmounts) {
     const CreanceClient lu = lire(id);
     EXPECT_TRUE(lu.estSoldee());
     EXPECT_EQ(lu.resteDu, 0.0);
+}
+
+TEST_F(CreancesPagesTest, APaymentRetriedAfterAnUnknownOutcomeKeepsItsKeyAndIsRecordedOnce) {
+    const qint64 awa = client(QStringLiteral("Awa Diallo"));
+    const qint64 id = creance(awa, QStringLiteral("CRE-1"), 10000, 0, QStringLiteral("OUVERTE"));
+    auto* page = ouvrirPaiement(lire(id));
+    page->mode()->setValeur(QStringLiteral("ORANGE_MONEY"));
+    page->montant()->setText(QStringLiteral("4000"));
+
+    // The commit's sync fails and the connection cannot be opened again to look the payment
+    // up: its outcome is unknown, and the attempt's entry stays in the journal with its key.
+    // The page's connection is opened anew so that it writes through the failing file layer.
+    DatabaseHelper& helper = racine.database();
+    std::optional<test::VfsDePanne> disque;
+    disque.emplace();
+    helper.fermerPourMaintenance();
+    helper.rouvrirApresMaintenance();
+    disque->echouerSyncJournal();
+    disque->echouerOuverture();
+    page->enregistrer();
+    ASSERT_TRUE(test::attendre([&] { return !page->enCours() && !barre().isEmpty(); }));
+    EXPECT_GE(disque->pannesDonnees(), 2) << "the faults were never hit";
+    EXPECT_FALSE(resultat);
+    helper.fermerPourMaintenance();
+    disque.reset();
+    helper.rouvrirApresMaintenance();
+    const QList<JournalTentatives::Entree> entrees =
+        JournalTentatives::pourBase(helper.cheminBase()).entrees();
+    ASSERT_EQ(entrees.size(), 1);
+    ASSERT_TRUE(entrees.first().tentative.has_value());
+    const QString cle = entrees.first().tentative->cle;
+    EXPECT_TRUE(cle.startsWith(QStringLiteral("PCR-"))) << cle.toStdString();
+    // What the disk held after all: the payment under the attempt's key.
+    racine.clients().creances().enregistrerPaiement(id, 1, 1, QStringLiteral("ORANGE_MONEY"), QString(), 4000,
+                                                    cle);
+
+    // The cashier presses again on the same entry: the same key, answered with the stored
+    // payment, nothing more written.
+    page->enregistrer();
+    ASSERT_TRUE(test::attendre([&] { return resultat.has_value(); }));
+    EXPECT_EQ(*resultat, QVariant(true));
+    EXPECT_EQ(barre(), QStringLiteral("Ce paiement est déjà enregistré."));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM paiements_creances WHERE creanceId = ?"), {id})
+                  ->toLongLong(),
+              1);
+    EXPECT_EQ(lire(id).montantPaye, 4000.0);
 }
 
 TEST_F(CreancesPagesTest, DetailShowsPaymentsAndReloadsAfterOne) {

@@ -3,6 +3,7 @@
 #include "core/format_error.h"
 #include "core/operation_annulee_exception.h"
 #include "core/suivi_progression.h"
+#include "support/vfs_de_panne.h"
 #include "sync/sync_inventory_aggregate.h"
 
 #include <nlohmann/json.hpp>
@@ -286,6 +287,68 @@ TEST_F(Validation, AFailureAtTheLastLineLeavesEverythingAsItWas) {
     EXPECT_EQ(etat(), avant);
     EXPECT_EQ(compter(QStringLiteral("mouvements_stock")), 0);
     EXPECT_EQ(compter(QStringLiteral("sync_outbox WHERE entityType = 'inventoryAggregate'")), 0);
+}
+
+// The file layer fails the commit's sync the way a case asks.
+class ValidationDisqueEnPanne : public Validation {
+protected:
+    // The fixture's connection was opened before the failing layer was installed: opened
+    // again, it writes through it.
+    ValidationDisqueEnPanne() { rouvrir(); }
+    ~ValidationDisqueEnPanne() override {
+        base.helper().fermerPourMaintenance();
+        panne.reset();
+        base.helper().rouvrirApresMaintenance();
+    }
+    void rouvrir() {
+        base.helper().fermerPourMaintenance();
+        base.helper().rouvrirApresMaintenance();
+    }
+
+    std::optional<VfsDePanne> panne{std::in_place};
+    VfsDePanne& disque = *panne;
+};
+
+TEST_F(ValidationDisqueEnPanne, AFailedCommitIsLookedUpAndTheClosingIsStoredOnce) {
+    struct Cas {
+        const char* nom;
+        // The log keeps the commit's frames: the closing is on the disk after all.
+        bool journalGarde;
+    };
+    const QList<Cas> cas{{"the log kept the closing", true}, {"the log lost it", false}};
+    const QString agregats =
+        QStringLiteral("sync_sale_aggregates WHERE aggregateType = 'inventoryAggregate'");
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ++n;
+        const qint64 savon = produit(QStringLiteral("Savon%1").arg(n), 5);
+        const qint64 inv = brouillon({{savon, 3.0}});
+        const auto avant = etat();
+        const qint64 agregatsAvant = compter(agregats);
+        const int pannesAvant = disque.pannesDonnees();
+        disque.echouerSyncJournal();
+        disque.garderJournal(c.journalGarde);
+        const QString message = messageErreur([&] { valider(inv); });
+        disque.garderJournal(false);
+        EXPECT_GT(disque.pannesDonnees(), pannesAvant) << "the fault was never hit";
+        if (c.journalGarde) {
+            // Stored: reported as the success it is, and a second closing is refused.
+            EXPECT_EQ(message, QStringLiteral("<aucune erreur>"));
+            EXPECT_EQ(valeur(QStringLiteral("SELECT statut FROM inventaires WHERE id = ?"), {inv}).toString(),
+                      QStringLiteral("valide"));
+            EXPECT_EQ(echec(inv), QStringLiteral("Cet inventaire est déjà validé ou n’est plus modifiable."));
+        } else {
+            // Not stored: the failure, nothing written, and the next attempt closes it.
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Échec de la transaction de validation : ")))
+                << message.toStdString();
+            EXPECT_EQ(etat(), avant);
+            valider(inv);
+        }
+        EXPECT_EQ(lu(savon).stock, 3);
+        EXPECT_EQ(mouvementsDe(savon).size(), 1);
+        EXPECT_EQ(compter(agregats), agregatsAvant + 1);
+    }
 }
 
 TEST_F(Validation, TheAggregateIsExactlyTheClosedInventory) {

@@ -6,6 +6,7 @@
 #include "catalogue/ui/scanner_code_produit_page.h"
 #include "core/app_settings_service.h"
 #include "core/database_exception.h"
+#include "core/journal_tentatives.h"
 #include "core/services_core.h"
 #include "core/zelvan_exception.h"
 #include "customers/client.h"
@@ -24,6 +25,7 @@
 #include "sales/ui/selection_lots_vente_page.h"
 #include "sales/ui/ventes_page.h"
 #include "support/pages_de_test.h"
+#include "support/vfs_de_panne.h"
 #include "ui/background_task.h"
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/circular_progress.h"
@@ -1848,6 +1850,58 @@ TEST_F(CaisseProTest, AReceivedPaymentWhoseSaleFailsIsKeptPending) {
     EXPECT_EQ(compterPaiements(), 1);
     EXPECT_TRUE(barre(page.get()).contains(QStringLiteral("Le paiement n’a pas pu être gardé")))
         << barre(page.get()).toStdString();
+}
+
+TEST_F(CaisseProTest, ARetryThatFindsTheMobileMoneySaleStoredStillRecordsItsPayment) {
+    const qint64 id = produit({.prixVente = 2500});
+    ouvrir();
+    page->ajouterProduit(lireProduit(id));
+    page->choisirModePaiement(ModesPaiement::mtnMobileMoney);
+    doubles.reponseQr = [] { return std::optional<bool>(true); };
+
+    // The commit's sync fails and the connection cannot be opened again to look the sale up:
+    // its outcome is unknown, and the attempt's entry stays in the journal with its key. The
+    // sale's connection is opened anew so that it writes through the failing file layer.
+    DatabaseHelper& helper = test::servicesCourants().database();
+    std::optional<test::VfsDePanne> disque;
+    disque.emplace();
+    helper.fermerPourMaintenance();
+    helper.rouvrirApresMaintenance();
+    disque->echouerSyncJournal();
+    disque->echouerOuverture();
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_GE(disque->pannesDonnees(), 2) << "the faults were never hit";
+    helper.fermerPourMaintenance();
+    disque.reset();
+    helper.rouvrirApresMaintenance();
+    ASSERT_EQ(page->panier().size(), 1);
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 0);
+    const QList<JournalTentatives::Entree> entrees =
+        JournalTentatives::pourBase(helper.cheminBase()).entrees();
+    ASSERT_EQ(entrees.size(), 1);
+    ASSERT_TRUE(entrees.first().tentative.has_value());
+    // What the disk held after all: the sale under the attempt's key.
+    const QString vente = entrees.first().tentative->cle;
+    test::servicesCourants().ventes().ventes().enregistrerVenteAvecDetails(
+        std::nullopt, std::nullopt, page->panier(), ModesPaiement::mtnMobileMoney, vente);
+    EXPECT_EQ(compterPaiements(QStringLiteral("statut = 'reussi'")), 0);
+
+    // The cashier tries the same cart again: the sale is found, not recorded twice, and the
+    // payment the customer made gets its successful row under the stored sale.
+    page->confirmerEtValider();
+    cliquer(dialogue(QStringLiteral("caisse-pro-confirmation")), QStringLiteral("caisse-pro-confirmer"));
+    test::finirTaches();
+    EXPECT_EQ(compter(QStringLiteral("ventes_groupes")), 1);
+    EXPECT_DOUBLE_EQ(lireProduit(id).stock, 9);
+    ASSERT_EQ(compterPaiements(QStringLiteral("statut = 'reussi'")), 1);
+    const auto reussi =
+        db().firstRow(QStringLiteral("SELECT * FROM paiements_electroniques WHERE statut = 'reussi'"))
+            .value();
+    EXPECT_EQ(reussi.value(QStringLiteral("venteReference")).toString(), vente);
+    EXPECT_DOUBLE_EQ(reussi.value(QStringLiteral("montant")).toDouble(), 2500);
+    EXPECT_TRUE(page->panier().isEmpty());
 }
 
 TEST_F(CaisseProTest, AFailedPaymentRecordAfterTheSaleSaysSoInOrangeAndCloses) {
