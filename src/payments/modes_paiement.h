@@ -38,6 +38,7 @@ public:
     // Throws ArgumentError("Mode de paiement inconnu.") for a text outside the codes.
     static void exigerConnu(const QString& mode);
     static QString messageInconnu() { return QStringLiteral("Mode de paiement inconnu."); }
+    static QString messageInconnuAnglais() { return QStringLiteral("Unknown payment mode."); }
 
     static bool estCredit(const QString& mode) { return normaliser(mode) == credit; }
     static bool estEspeces(const QString& mode) { return normaliser(mode) == especes; }

@@ -678,7 +678,8 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif) {
     annulation.venteId = venteId;
     annulation.micros = m_horloge.maintenantMicros();
     annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
-    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
+    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                           QStringLiteral("Le motif"));
     annulation.auteur = auteur();
     // The sale's status tells, after a failed commit, whether the cancellation is stored.
     CommitIncertain::executer(
