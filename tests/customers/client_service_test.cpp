@@ -117,11 +117,13 @@ TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing
 
 TEST_F(ClientServiceTest, NamesAndNotesAreCleanedAndLimitedBeforeAnyWrite) {
     Client nouveau;
-    nouveau.nom = QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Mme Ngo") + QChar(0) + QChar(0x2069);
-    nouveau.observations = QStringLiteral(" Paie le vendredi ") + QChar(0x2066);
+    nouveau.nom =
+        QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Mme\x1B Ngo") + QChar(0) + QChar(0x2069);
+    nouveau.observations = QStringLiteral(" Paie le\x07 vendredi\nsoir ") + QChar(0x2066);
     const Client stocke = clients.ajouterClient(nouveau);
+    // An escape in a name would reach the receipt printer as a command; a note keeps its lines.
     EXPECT_EQ(stocke.nom, QStringLiteral("Mme Ngo"));
-    EXPECT_EQ(stocke.observations, std::optional<QString>(QStringLiteral("Paie le vendredi")));
+    EXPECT_EQ(stocke.observations, std::optional<QString>(QStringLiteral("Paie le vendredi\nsoir")));
 
     const struct {
         const char* nom;

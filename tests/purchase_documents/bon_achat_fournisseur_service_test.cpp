@@ -123,6 +123,10 @@ TEST_F(BonAchatTest, LineChecksAndTotals) {
         {"price not a number", {ligne(a, "A", 1, nan)}, Service::messagePrixOuRemise()},
         {"negative discount", {ligne(a, "A", 1, 10, -1)}, Service::messagePrixOuRemise()},
         {"discount above the gross", {ligne(a, "A", 2, 10, 20.0001)}, Service::messagePrixOuRemise()},
+        {"a line beyond any money amount", {ligne(a, "A", 2, 1e300)}, MontantBorne::messageInvalide()},
+        {"a line just beyond the bound",
+         {ligne(a, "A", 2, MontantBorne::limite / 2 + 1)},
+         MontantBorne::messageInvalide()},
         {"discount equal to the gross", {ligne(a, "A", 2, 10, 20)}, {}},
         {"0.0000011 is a quantity", {ligne(a, "A", 0.0000011, 10)}, {}},
     };
