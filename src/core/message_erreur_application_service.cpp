@@ -49,6 +49,8 @@ std::optional<QString> refusCommunEnAnglais(const QString& message) {
         return MontantBorne::messageInvalideAnglais();
     if (message == QLatin1String("Mode de paiement inconnu."))
         return QStringLiteral("Unknown payment mode.");
+    if (message == QLatin1String("Mode de paiement invalide."))
+        return QStringLiteral("Invalid payment mode.");
     return std::nullopt;
 }
 

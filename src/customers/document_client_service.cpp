@@ -471,7 +471,7 @@ PaiementDocumentClient DocumentClientService::enregistrerAcompte(qint64 document
     const QString mode = modePaiement.trimmed();
     if (mode.isEmpty())
         throw ArgumentError(messageMode());
-    ModesPaiement::exigerConnu(mode);
+    ModesPaiement::exigerComptant(mode);
     const QString notePropre = TexteSaisi::exiger(note, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
 

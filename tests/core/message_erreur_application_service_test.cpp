@@ -122,6 +122,9 @@ TEST(MessageErreurApplicationService, TheSharedMoneyRefusalsHaveTheirEnglishTwin
          std::make_exception_ptr(
              ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"), 1)),
          ModesPaiement::messageInconnu(), ModesPaiement::messageInconnuAnglais()},
+        {"a mode that cannot pay this",
+         std::make_exception_ptr(ArgumentError(ModesPaiement::messageInadmis())),
+         ModesPaiement::messageInadmis(), ModesPaiement::messageInadmisAnglais()},
         // Whichever service's family wraps the sentence.
         {"wrapped by another family", std::make_exception_ptr(StateError(MontantBorne::messageInvalide())),
          MontantBorne::messageInvalide(), MontantBorne::messageInvalideAnglais()},

@@ -413,6 +413,11 @@ TEST_F(DocumentClientServiceTest, DepositsFollowTheRestTheCashRuleAndTheCancella
          MontantBorne::messageInvalide(), 4500, 0},
         {"an unknown mode", 4500, 0, "BROUILLON", 10, "bitcoin", true, ModesPaiement::messageInconnu(), 4500,
          0},
+        {"a text that is no mode", 4500, 0, "BROUILLON", 10, "n'importe quoi", true,
+         ModesPaiement::messageInconnu(), 4500, 0},
+        // A deposit is money paid now: neither owed nor split.
+        {"on credit", 4500, 0, "BROUILLON", 10, "CREDIT", true, ModesPaiement::messageInadmis(), 4500, 0},
+        {"split", 4500, 0, "BROUILLON", 10, "Paiement mixte", true, ModesPaiement::messageInadmis(), 4500, 0},
     };
     int n = 0;
     for (const Cas& c : cas) {
