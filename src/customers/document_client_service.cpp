@@ -207,6 +207,13 @@ void DocumentClientService::verifierLignes(const QList<DocumentClientLigne>& lig
             attendu < -kTolerance || std::abs(attendu - l.totalLigne) > kTolerance)
             throw ArgumentError(messageLigneIncoherente());
     }
+    // What the customer will owe stays a money amount, line by line and in all.
+    double somme = 0.0;
+    for (const DocumentClientLigne& l : lignes) {
+        MontantBorne::exiger(l.totalLigne);
+        somme += l.totalLigne;
+    }
+    MontantBorne::exiger(somme);
 }
 
 std::optional<DocumentClient> DocumentClientService::recupererDansTransaction(DatabaseExecutor& executor,

@@ -209,6 +209,19 @@ TEST_F(DocumentClientServiceTest, LinesAreCheckedBeforeAnythingIsWritten) {
              l.totalLigne = 0;
          },
          incoherente},
+        {"a line beyond any money amount",
+         [](DocumentClientLigne& l) {
+             l.prixUnitaire = 1e300;
+             l.totalLigne = 1e300 * l.quantite;
+         },
+         MontantBorne::messageInvalide()},
+        {"two lines that together pass the bound",
+         [](DocumentClientLigne& l) {
+             l.quantite = 1;
+             l.prixUnitaire = MontantBorne::limite;
+             l.totalLigne = MontantBorne::limite;
+         },
+         MontantBorne::messageInvalide()},
     };
     const auto avant = traces();
     for (const Cas& c : cas) {
