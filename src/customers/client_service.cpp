@@ -102,7 +102,10 @@ namespace {
 // field's own message before any write.
 Client clientVerifie(const Client& saisi) {
     Client client = saisi;
-    client.nom = TexteSaisi::exiger(saisi.nom, TexteSaisi::Genre::Nom, QStringLiteral("Le nom du client"));
+    // A name that cleans to nothing (spaces, controls, an override) is no name.
+    client.nom =
+        TexteSaisi::exigerRempli(saisi.nom, TexteSaisi::Genre::Nom, QStringLiteral("Le nom du client"),
+                                 ClientService::messageNomObligatoire());
     if (saisi.observations)
         client.observations = TexteSaisi::exiger(*saisi.observations, TexteSaisi::Genre::Note,
                                                  TexteSaisi::longueurMotif, QStringLiteral("L’observation"));

@@ -130,6 +130,8 @@ TEST_F(ClientServiceTest, NamesAndNotesAreCleanedAndLimitedBeforeAnyWrite) {
         std::function<void(Client&)> saisir;
         QString message;
     } cas[] = {
+        {"a name of controls only", [](Client& c) { c.nom = QStringLiteral(" \x1B ") + QChar(0x202E); },
+         ClientService::messageNomObligatoire()},
         {"name", [](Client& c) { c.nom = QString(121, QLatin1Char('n')); },
          QStringLiteral("Le nom du client ne doit pas dépasser 120 caractères.")},
         {"notes", [](Client& c) { c.observations = QString(501, QLatin1Char('o')); },
