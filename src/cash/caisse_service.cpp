@@ -164,8 +164,8 @@ void CaisseService::exigerLecture() {
 
 Caisse CaisseService::ouvrirCaisse(const QString& saisie, double fondInitial) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
-    const QString observation =
-        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
+    const QString observation = TexteSaisi::exiger(saisie, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                                   QStringLiteral("L’observation"));
     if (!std::isfinite(fondInitial) || fondInitial < 0.0)
         throw CaisseException(messageFondInvalide());
     MontantBorne::exiger(fondInitial);
@@ -227,8 +227,8 @@ Caisse CaisseService::ouvrirCaisse(const QString& saisie, double fondInitial) {
 
 Caisse CaisseService::fermerCaisse(const QString& saisie, double montantCompte) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
-    const QString observation =
-        TexteSaisi::exiger(saisie, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
+    const QString observation = TexteSaisi::exiger(saisie, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                                   QStringLiteral("L’observation"));
     if (!std::isfinite(montantCompte) || montantCompte < 0.0)
         throw CaisseException(messageMontantCompteInvalide());
     MontantBorne::exiger(montantCompte);
@@ -320,14 +320,19 @@ MouvementCaisse CaisseService::enregistrerMouvement(const QString& description, 
         m_autorisations.exiger(PermissionsApplication::recusCaisseValiderSortie);
     else
         throw CaisseException(messageTypeInvalide());
+    // The amount and the text are refused before the transaction opens.
+    if (!std::isfinite(montant) || montant <= 0.0)
+        throw CaisseException(messageMontantInvalide());
+    MontantBorne::exiger(montant);
     const auto [utilisateurId, utilisateurNom] = utilisateurCourant(m_utilisateur);
     auto db = m_databaseHelper.database();
-    const QString texte =
-        description.trimmed().isEmpty() ? QStringLiteral("Mouvement de caisse") : description.trimmed();
+    const QString saisie =
+        TexteSaisi::exiger(description, TexteSaisi::Genre::Note, QStringLiteral("La description"));
+    const QString texte = saisie.isEmpty() ? QStringLiteral("Mouvement de caisse") : saisie;
     return db->transaction([&](DatabaseExecutor& txn) {
         const MouvementCaisse mouvement =
-            insererMouvementDansTransaction(txn, description, OriginesMouvementCaisse::manuel, std::nullopt,
-                                            type, montant, utilisateurId, utilisateurNom);
+            insererMouvementDansTransaction(txn, saisie, OriginesMouvementCaisse::manuel, std::nullopt, type,
+                                            montant, utilisateurId, utilisateurNom);
         m_journal.enregistrerDansTransaction(
             txn, type, texte, QStringLiteral("caisse"),
             DetailsEntreeAudit{

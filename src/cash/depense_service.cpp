@@ -18,6 +18,7 @@
 #include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
+#include "payments/modes_paiement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +60,14 @@ void DepenseService::validerDepense(const QString& categorie, const QString& des
         throw DepenseException(messageCategorieInvalide());
     if (description.trimmed().isEmpty())
         throw DepenseException(messageDescription());
-    if (!CategoriesDepense::modesPaiement().contains(modePaiement.trimmed()))
+    // The expense keeps its own list of modes ("Mobile Money", "Autre"); outside it, a text
+    // that is no payment mode at all says so, a known mode written otherwise keeps the
+    // expense's sentence.
+    if (!CategoriesDepense::modesPaiement().contains(modePaiement.trimmed())) {
+        if (!modePaiement.trimmed().isEmpty() && !ModesPaiement::connu(modePaiement))
+            throw DepenseException(ModesPaiement::messageInconnu());
         throw DepenseException(messageMode());
+    }
 }
 
 Depense DepenseService::ajouterDepense(const NouvelleDepense& saisie) {

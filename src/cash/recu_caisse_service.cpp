@@ -78,6 +78,9 @@ void RecuCaisseService::valider(const SaisieRecuCaisse& saisie) {
     MontantBorne::exiger(saisie.montant);
     if (!saisie.modePaiement.trimmed().isEmpty())
         ModesPaiement::exigerConnu(saisie.modePaiement);
+    // A receipt records money that changed hands: never on credit.
+    if (ModesPaiement::estCredit(saisie.modePaiement))
+        throw ArgumentError(ModesPaiement::messageInadmis());
     if (TexteSaisi::nettoyer(saisie.motif).isEmpty())
         throw ArgumentError(messageMotif());
 }

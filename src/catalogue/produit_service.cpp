@@ -57,7 +57,7 @@ void exigerMontant(double montant, const QString& message) {
 // only on a constraint, a negative or infinite one would be sold.
 Produit produitVerifie(const Produit& saisi) {
     Produit produit = saisi;
-    produit.nom = TexteSaisi::nettoyer(saisi.nom);
+    produit.nom = TexteSaisi::nettoyer(saisi.nom, TexteSaisi::Genre::Nom);
     exigerNom(produit);
     if (produit.nom.size() > TexteSaisi::longueurNom) {
         throw ProduitException(

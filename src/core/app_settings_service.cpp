@@ -11,6 +11,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/settings_store.h"
+#include "core/texte_saisi.h"
 #include "core/zelvan_exception.h"
 
 #include <QDateTime>
@@ -279,8 +280,28 @@ BoutiqueSettings AppSettingsService::chargerBoutique() {
     return boutique;
 }
 
-void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& boutique) {
+namespace {
+// The shop's identity as every typed text is stored: it heads every receipt and document.
+BoutiqueSettings boutiqueNettoyee(const BoutiqueSettings& saisie) {
+    using G = TexteSaisi::Genre;
+    BoutiqueSettings b = saisie;
+    b.nomCommercial = TexteSaisi::exiger(saisie.nomCommercial, G::Nom, QStringLiteral("Le nom commercial"));
+    b.raisonSociale = TexteSaisi::exiger(saisie.raisonSociale, G::Nom, QStringLiteral("La raison sociale"));
+    b.nomEtablissement =
+        TexteSaisi::exiger(saisie.nomEtablissement, G::Nom, QStringLiteral("Le nom de l’établissement"));
+    b.responsable = TexteSaisi::exiger(saisie.responsable, G::Nom, QStringLiteral("Le responsable"));
+    b.telephone = TexteSaisi::exiger(saisie.telephone, G::Reference, QStringLiteral("Le téléphone"));
+    b.adresse = TexteSaisi::exiger(saisie.adresse, G::Note, QStringLiteral("L’adresse"));
+    b.email = TexteSaisi::exiger(saisie.email, G::Nom, QStringLiteral("L’e-mail"));
+    b.niu = TexteSaisi::exiger(saisie.niu, G::Reference, QStringLiteral("Le NIU"));
+    b.rccm = TexteSaisi::exiger(saisie.rccm, G::Reference, QStringLiteral("Le RCCM"));
+    return b;
+}
+} // namespace
+
+void AppSettingsService::enregistrerBoutique(const BoutiqueSettings& saisie) {
     m_authorizer.exiger(kModifier);
+    const BoutiqueSettings boutique = boutiqueNettoyee(saisie);
     const qint64 entrepriseId = m_db.database()->transaction([&](DatabaseExecutor& txn) {
         const EnterpriseContext actif = m_contexte.exigerAvecExecutor(txn);
         const QString horodatage = DateIso::local(m_horloge.maintenant());

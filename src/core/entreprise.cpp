@@ -1,6 +1,7 @@
 #include "core/entreprise.h"
 
 #include "core/date_iso.h"
+#include "core/texte_saisi.h"
 #include "core/valeur_ligne.h"
 
 namespace zelvan {
@@ -40,16 +41,16 @@ QVariantMap Entreprise::toMap() const {
         m.insert(QStringLiteral("id"), *id);
     }
     m.insert(QStringLiteral("uuid"), uuid);
-    m.insert(QStringLiteral("raisonSociale"), raisonSociale.trimmed());
-    m.insert(QStringLiteral("nomCommercial"), nomCommercial.trimmed());
-    m.insert(QStringLiteral("niu"), niu.trimmed());
-    m.insert(QStringLiteral("rccm"), rccm.trimmed());
-    m.insert(QStringLiteral("telephone"), telephone.trimmed());
-    m.insert(QStringLiteral("email"), email.trimmed());
-    m.insert(QStringLiteral("siteWeb"), siteWeb.trimmed());
-    m.insert(QStringLiteral("adresse"), adresse.trimmed());
-    m.insert(QStringLiteral("ville"), ville.trimmed());
-    m.insert(QStringLiteral("pays"), pays.trimmed());
+    m.insert(QStringLiteral("raisonSociale"), TexteSaisi::nettoyer(raisonSociale, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("nomCommercial"), TexteSaisi::nettoyer(nomCommercial, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("niu"), TexteSaisi::nettoyer(niu, TexteSaisi::Genre::Reference));
+    m.insert(QStringLiteral("rccm"), TexteSaisi::nettoyer(rccm, TexteSaisi::Genre::Reference));
+    m.insert(QStringLiteral("telephone"), TexteSaisi::nettoyer(telephone, TexteSaisi::Genre::Reference));
+    m.insert(QStringLiteral("email"), TexteSaisi::nettoyer(email, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("siteWeb"), TexteSaisi::nettoyer(siteWeb, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("adresse"), TexteSaisi::nettoyer(adresse, TexteSaisi::Genre::Note));
+    m.insert(QStringLiteral("ville"), TexteSaisi::nettoyer(ville, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("pays"), TexteSaisi::nettoyer(pays, TexteSaisi::Genre::Nom));
     m.insert(QStringLiteral("devise"), devise.trimmed());
     m.insert(QStringLiteral("fuseauHoraire"), fuseauHoraire.trimmed());
     m.insert(QStringLiteral("logoPath"), logoPath);

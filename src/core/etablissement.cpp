@@ -1,6 +1,7 @@
 #include "core/etablissement.h"
 
 #include "core/date_iso.h"
+#include "core/texte_saisi.h"
 #include "core/valeur_ligne.h"
 
 namespace zelvan {
@@ -31,11 +32,11 @@ QVariantMap Etablissement::toMap() const {
     m.insert(QStringLiteral("uuid"), uuid);
     m.insert(QStringLiteral("entrepriseId"), entrepriseId);
     m.insert(QStringLiteral("code"), code.trimmed().toUpper());
-    m.insert(QStringLiteral("nom"), nom.trimmed());
-    m.insert(QStringLiteral("adresse"), adresse.trimmed());
-    m.insert(QStringLiteral("telephone"), telephone.trimmed());
-    m.insert(QStringLiteral("email"), email.trimmed());
-    m.insert(QStringLiteral("responsable"), responsable.trimmed());
+    m.insert(QStringLiteral("nom"), TexteSaisi::nettoyer(nom, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("adresse"), TexteSaisi::nettoyer(adresse, TexteSaisi::Genre::Note));
+    m.insert(QStringLiteral("telephone"), TexteSaisi::nettoyer(telephone, TexteSaisi::Genre::Reference));
+    m.insert(QStringLiteral("email"), TexteSaisi::nettoyer(email, TexteSaisi::Genre::Nom));
+    m.insert(QStringLiteral("responsable"), TexteSaisi::nettoyer(responsable, TexteSaisi::Genre::Nom));
     m.insert(QStringLiteral("principal"), principal ? 1 : 0);
     m.insert(QStringLiteral("actif"), actif ? 1 : 0);
     m.insert(QStringLiteral("dateCreation"), DateIso::local(dateCreation));

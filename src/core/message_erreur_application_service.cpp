@@ -3,6 +3,7 @@
 #include "core/commit_echoue_exception.h"
 #include "core/database_exception.h"
 #include "core/langue_active.h"
+#include "core/montant_borne.h"
 #include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
 
@@ -39,6 +40,18 @@ std::optional<QString> depuisCode(const QString& message, const QString& langue)
                   : QStringLiteral("Le prix doit être un montant entier en FCFA, fini et non négatif.");
     }
     return MessageErreurApplicationService::messageGenerique(langue);
+}
+
+// The refusals every money service shares carry their English sentence here, whichever
+// service's failure family wraps them.
+std::optional<QString> refusCommunEnAnglais(const QString& message) {
+    if (message == MontantBorne::messageInvalide())
+        return MontantBorne::messageInvalideAnglais();
+    if (message == QLatin1String("Mode de paiement inconnu."))
+        return QStringLiteral("Unknown payment mode.");
+    if (message == QLatin1String("Mode de paiement invalide."))
+        return QStringLiteral("Invalid payment mode.");
+    return std::nullopt;
 }
 
 } // namespace
@@ -128,6 +141,9 @@ QString MessageErreurApplicationService::pourUtilisateur(const std::exception& e
             return messageBaseIndisponible(langue);
         }
         if (const auto* zelvan = dynamic_cast<const ZelvanException*>(&erreur)) {
+            if (anglais(langue))
+                if (const auto en = refusCommunEnAnglais(zelvan->message()))
+                    return *en;
             return depuisCode(zelvan->message(), langue).value_or(zelvan->message());
         }
         return depuisTexte(QString::fromUtf8(erreur.what()), langue);

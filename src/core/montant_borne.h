@@ -18,6 +18,7 @@ public:
     static void exigerPositif(double montant);
 
     static QString messageInvalide() { return QStringLiteral("Montant invalide."); }
+    static QString messageInvalideAnglais() { return QStringLiteral("Invalid amount."); }
 };
 
 } // namespace zelvan

@@ -85,6 +85,13 @@ QString TexteSaisi::exiger(const QString& texte, Genre genre, const QString& cha
     return propre;
 }
 
+QString TexteSaisi::exiger(const QString& texte, Genre genre, int maximum, const QString& champ) {
+    const QString propre = nettoyer(texte, genre);
+    if (propre.size() > maximum)
+        throw ArgumentError(messageTropLong(champ, maximum));
+    return propre;
+}
+
 QString TexteSaisi::exigerRempli(const QString& texte, Genre genre, const QString& champ,
                                  const QString& messageVide) {
     const QString propre = exiger(texte, genre, champ);

@@ -38,6 +38,8 @@ public:
     static QString exiger(const QString& texte, int maximum, const QString& champ);
     // The same with the kind's cleaning and limit.
     static QString exiger(const QString& texte, Genre genre, const QString& champ);
+    // The kind's cleaning with a limit of the field's own (a reason kept to 500 characters).
+    static QString exiger(const QString& texte, Genre genre, int maximum, const QString& champ);
     // The same for a required text: blank once cleaned, it is refused with `messageVide`.
     static QString exigerRempli(const QString& texte, Genre genre, const QString& champ,
                                 const QString& messageVide);

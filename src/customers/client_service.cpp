@@ -102,13 +102,16 @@ namespace {
 // field's own message before any write.
 Client clientVerifie(const Client& saisi) {
     Client client = saisi;
-    client.nom = TexteSaisi::exiger(saisi.nom, TexteSaisi::longueurNom, QStringLiteral("Le nom du client"));
+    // A name that cleans to nothing (spaces, controls, an override) is no name.
+    client.nom =
+        TexteSaisi::exigerRempli(saisi.nom, TexteSaisi::Genre::Nom, QStringLiteral("Le nom du client"),
+                                 ClientService::messageNomObligatoire());
     if (saisi.observations)
-        client.observations = TexteSaisi::exiger(*saisi.observations, TexteSaisi::longueurMotif,
-                                                 QStringLiteral("L’observation"));
+        client.observations = TexteSaisi::exiger(*saisi.observations, TexteSaisi::Genre::Note,
+                                                 TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
     if (saisi.adresse)
-        client.adresse =
-            TexteSaisi::exiger(*saisi.adresse, TexteSaisi::longueurMotif, QStringLiteral("L’adresse"));
+        client.adresse = TexteSaisi::exiger(*saisi.adresse, TexteSaisi::Genre::Note,
+                                            TexteSaisi::longueurMotif, QStringLiteral("L’adresse"));
     return client;
 }
 } // namespace

@@ -59,6 +59,8 @@ public:
     // customer without a valid sale is absent.
     QHash<qint64, ResumeClient> resumesClients();
 
+    // A blank name once cleaned: the customer form's own sentence.
+    static QString messageNomObligatoire() { return QStringLiteral("Nom obligatoire."); }
     static QString messageClientIntrouvable() {
         return QStringLiteral("Client introuvable dans cet établissement.");
     }

@@ -289,7 +289,7 @@ PaiementCreance CreanceClientService::enregistrerPaiement(qint64 creanceId, qint
     MontantBorne::exiger(montant);
     if (mode.trimmed().isEmpty())
         throw ArgumentInvalideError(messageModeObligatoire(), QStringLiteral("modePaiement"), mode);
-    ModesPaiement::exigerConnu(mode);
+    ModesPaiement::exigerComptant(mode);
     const QString note = TexteSaisi::exiger(observation, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
 

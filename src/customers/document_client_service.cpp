@@ -207,6 +207,13 @@ void DocumentClientService::verifierLignes(const QList<DocumentClientLigne>& lig
             attendu < -kTolerance || std::abs(attendu - l.totalLigne) > kTolerance)
             throw ArgumentError(messageLigneIncoherente());
     }
+    // What the customer will owe stays a money amount, line by line and in all.
+    double somme = 0.0;
+    for (const DocumentClientLigne& l : lignes) {
+        MontantBorne::exiger(l.totalLigne);
+        somme += l.totalLigne;
+    }
+    MontantBorne::exiger(somme);
 }
 
 std::optional<DocumentClient> DocumentClientService::recupererDansTransaction(DatabaseExecutor& executor,
@@ -471,7 +478,7 @@ PaiementDocumentClient DocumentClientService::enregistrerAcompte(qint64 document
     const QString mode = modePaiement.trimmed();
     if (mode.isEmpty())
         throw ArgumentError(messageMode());
-    ModesPaiement::exigerConnu(mode);
+    ModesPaiement::exigerComptant(mode);
     const QString notePropre = TexteSaisi::exiger(note, TexteSaisi::Genre::Note, QStringLiteral("La note"));
     const auto [utilisateurId, utilisateurNom] = CaisseService::utilisateurCourant(m_utilisateur);
 

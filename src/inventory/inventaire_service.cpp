@@ -9,6 +9,7 @@
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permission_refusee_exception.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "inventory/inventaire_exception.h"
 #include "inventory/validation_inventaire.h"
@@ -23,11 +24,11 @@ namespace {
     throw InventaireException(message);
 }
 
-// Every observation goes through here: blanks around are dropped and a blank one is none.
+// Every observation goes through here: cleaned as every typed note, and a blank one is none.
 QVariant texteOuNull(const std::optional<QString>& texte) {
     if (!texte)
         return QVariant();
-    const QString t = texte->trimmed();
+    const QString t = TexteSaisi::exiger(*texte, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
@@ -334,7 +335,9 @@ QList<DetailInventaire> InventaireService::recupererDetails(qint64 inventaireId)
 void InventaireService::validerInventaire(qint64 inventaireId, const QString& observations,
                                           StrategieProduitsNonComptes strategie, SuiviProgression* suivi) {
     m_.autorisations.exiger(permissionExecuter());
-    ValidationInventaire::Demande demande{inventaireId, observations, strategie, suivi, nomUtilisateur()};
+    const QString note =
+        TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
+    ValidationInventaire::Demande demande{inventaireId, note, strategie, suivi, nomUtilisateur()};
     ValidationInventaire(m_, demande).executer();
 }
 

@@ -98,6 +98,13 @@ void ModesPaiement::exigerConnu(const QString& mode) {
         throw ArgumentError(messageInconnu());
 }
 
+void ModesPaiement::exigerComptant(const QString& mode) {
+    exigerConnu(mode);
+    const QString code = normaliser(mode);
+    if (code == credit || code == mixte)
+        throw ArgumentError(messageInadmis());
+}
+
 QString ModesPaiement::libelle(const QString& mode) {
     if (const auto* l = libellesDe(normaliser(mode)))
         return l->francais;

@@ -38,6 +38,13 @@ public:
     // Throws ArgumentError("Mode de paiement inconnu.") for a text outside the codes.
     static void exigerConnu(const QString& mode);
     static QString messageInconnu() { return QStringLiteral("Mode de paiement inconnu."); }
+    static QString messageInconnuAnglais() { return QStringLiteral("Unknown payment mode."); }
+    // A payment made now, as a receivable's payment or a deposit is: a known mode, neither
+    // credit (it would owe what it pays) nor split (it would move no cash). Throws
+    // ArgumentError with `messageInconnu` or `messageInadmis`.
+    static void exigerComptant(const QString& mode);
+    static QString messageInadmis() { return QStringLiteral("Mode de paiement invalide."); }
+    static QString messageInadmisAnglais() { return QStringLiteral("Invalid payment mode."); }
 
     static bool estCredit(const QString& mode) { return normaliser(mode) == credit; }
     static bool estEspeces(const QString& mode) { return normaliser(mode) == especes; }

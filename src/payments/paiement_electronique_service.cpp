@@ -233,7 +233,7 @@ PaiementElectroniqueService::recupererParReference(const QString& reference) {
 PaiementElectronique PaiementElectroniqueService::enregistrer(const PaiementElectronique& paiement) {
     m_autorisations.exiger(PermissionsApplication::ventesCreer);
     MontantBorne::exigerPositif(paiement.montant);
-    ModesPaiement::exigerConnu(paiement.modePaiement);
+    ModesPaiement::exigerComptant(paiement.modePaiement);
     const Portee p = portee();
     PaiementElectronique aEcrire = paiement;
     aEcrire.observation =

@@ -11,6 +11,7 @@
 #include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/uuid_local.h"
 #include "core/zelvan_exception.h"
@@ -81,6 +82,8 @@ void BonAchatFournisseurService::validerLignes(const QList<BonAchatFournisseurLi
         if (!std::isfinite(l.prixAchatUnitaire) || l.prixAchatUnitaire < 0 || !std::isfinite(l.remiseLigne) ||
             l.remiseLigne < 0 || l.remiseLigne > l.quantite * l.prixAchatUnitaire)
             throw ArgumentInvalideError(messagePrixOuRemise(), QStringLiteral("lignes"), i);
+        // What the bill will owe stays a money amount, line by line.
+        MontantBorne::exiger(l.quantite * l.prixAchatUnitaire);
     }
 }
 
@@ -262,6 +265,8 @@ qint64 BonAchatFournisseurService::enregistrerBrouillon(const BonAchatFournisseu
     m_autorisations.exiger(id ? P::bonsAchatFournisseursModifier : P::bonsAchatFournisseursCreer);
     validerLignes(lignes);
     refuserLignesReceptionEnDoubleBonAchat(lignes);
+    const QString observations =
+        TexteSaisi::exiger(donne.observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     const auto courant = m_utilisateur.utilisateurConnecte();
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) -> qint64 {
@@ -281,6 +286,7 @@ qint64 BonAchatFournisseurService::enregistrerBrouillon(const BonAchatFournisseu
         const TotauxBonAchat t = totaux(lignes, donne.remiseGlobale);
 
         BonAchatFournisseur bon = donne;
+        bon.observations = observations;
         bon.entrepriseId = entrepriseId;
         bon.etablissementId = etablissementId;
         bon.fournisseurNomHistorique = fournisseur->value(QStringLiteral("nom")).toString();

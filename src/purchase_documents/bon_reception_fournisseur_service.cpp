@@ -11,6 +11,7 @@
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
 #include "purchase_documents/commande_fournisseur.h"
@@ -109,6 +110,8 @@ BonReceptionFournisseur BonReceptionFournisseurService::creerBrouillon(
     const QList<BonReceptionFournisseurLigne>& lignes, const QString& observations) {
     m_autorisations.exiger(P::receptionsFournisseursCreer);
     validerLignes(lignes);
+    const QString note =
+        TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     const auto fournisseur = m_fournisseurs.recupererFournisseurParId(fournisseurId);
     if (!fournisseur || !fournisseur->id)
         throw StateError(messageFournisseurIntrouvable());
@@ -118,7 +121,7 @@ BonReceptionFournisseur BonReceptionFournisseurService::creerBrouillon(
     bon.commandeFournisseurId = commandeFournisseurId;
     bon.fournisseurId = fournisseur->id;
     bon.fournisseurNomHistorique = fournisseur->nom.trimmed();
-    bon.observations = observations.trimmed();
+    bon.observations = note;
     bon.utilisateurCreationId = createur.id;
     bon.utilisateurCreationNom = createur.nom;
 
@@ -178,6 +181,8 @@ void BonReceptionFournisseurService::modifierBrouillon(qint64 id,
                                                        const QString& observations) {
     m_autorisations.exiger(P::receptionsFournisseursModifier);
     validerLignes(lignes);
+    const QString note =
+        TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     auto db = m_databaseHelper.database();
     db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
@@ -196,7 +201,7 @@ void BonReceptionFournisseurService::modifierBrouillon(qint64 id,
                 QStringLiteral("UPDATE bons_reception_fournisseurs SET observations = ?, updatedAt = ? "
                                "WHERE id = ? AND entrepriseId = ? AND etablissementId = ? AND statut = "
                                "'BROUILLON'"),
-                {observations.trimmed(), m_horloge.texteLocal(), id, entrepriseId, etablissementId}) != 1)
+                {note, m_horloge.texteLocal(), id, entrepriseId, etablissementId}) != 1)
             throw StateError(messageModification());
         txn.rawDelete(
             QStringLiteral(

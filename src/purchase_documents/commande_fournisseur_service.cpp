@@ -8,6 +8,7 @@
 #include "core/horloge.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/zelvan_exception.h"
 #include "purchase_documents/recherche_documents_achat.h"
@@ -96,6 +97,8 @@ CommandeFournisseur CommandeFournisseurService::creerBrouillon(
     const QList<CommandeFournisseurLigne>& lignes, const QString& observations, double remise) {
     m_autorisations.exiger(P::commandesFournisseursCreer);
     valider(lignes, remise);
+    const QString note =
+        TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     const auto fournisseur = m_fournisseurs.recupererFournisseurParId(fournisseurId);
     if (!fournisseur || !fournisseur->id)
         throw StateError(messageFournisseurIntrouvable());
@@ -111,7 +114,7 @@ CommandeFournisseur CommandeFournisseurService::creerBrouillon(
     commande.sousTotal = somme(lignes);
     commande.remise = remise;
     commande.total = commande.sousTotal - remise;
-    commande.observations = observations.trimmed();
+    commande.observations = note;
     if (utilisateur && utilisateur->id && *utilisateur->id >= 1)
         commande.utilisateurId = utilisateur->id;
     commande.utilisateurNom = utilisateur ? utilisateur->nomComplet.trimmed() : QString();
@@ -159,6 +162,8 @@ void CommandeFournisseurService::modifierBrouillon(qint64 id,
                                                    const QString& observations, double remise) {
     m_autorisations.exiger(P::commandesFournisseursModifier);
     valider(lignes, remise);
+    const QString note =
+        TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     auto db = m_databaseHelper.database();
     db->transaction([&](DatabaseExecutor& txn) {
         const auto [entrepriseId, etablissementId] = m_contexte.exigerIdsAvecExecutor(txn);
@@ -168,9 +173,8 @@ void CommandeFournisseurService::modifierBrouillon(qint64 id,
                 QStringLiteral("UPDATE commandes_fournisseurs SET sousTotal = ?, remise = ?, total = ?, "
                                "observations = ?, dateLivraisonPrevue = ?, updatedAt = ? WHERE id = ? "
                                "AND entrepriseId = ? AND etablissementId = ? AND statut = 'BROUILLON'"),
-                {sousTotal, remise, sousTotal - remise, observations.trimmed(),
-                 dateOuNull(dateLivraisonPrevue), m_horloge.texteLocal(), id, entrepriseId,
-                 etablissementId}) != 1)
+                {sousTotal, remise, sousTotal - remise, note, dateOuNull(dateLivraisonPrevue),
+                 m_horloge.texteLocal(), id, entrepriseId, etablissementId}) != 1)
             throw StateError(messageModification());
         remplacerLignes(txn, id, lignes);
     });

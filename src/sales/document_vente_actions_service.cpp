@@ -102,7 +102,8 @@ DocumentVenteActionsService::recupererImprimanteThermiqueParDefaut(bool reimpres
 
 QByteArray DocumentVenteActionsService::preparerTicket(const QList<DetailVente>& details,
                                                        const ImprimanteConfiguree& imprimante,
-                                                       bool reimpression, const VenteGroupe& vente) {
+                                                       bool reimpression, const VenteGroupe& vente,
+                                                       bool* pulsation) {
     m_autorisations.exiger(codePermission(reimpression));
     const DocumentVenteTicketData donnees = donneesPour(details, reimpression, vente);
     // The drawer holds the cash of the sale being paid: a reprint, or the ticket of a sale
@@ -115,16 +116,18 @@ QByteArray DocumentVenteActionsService::preparerTicket(const QList<DetailVente>&
         if (tiroir)
             m_tiroirsOuverts.insert(*vente.id);
     }
+    if (pulsation)
+        *pulsation = tiroir;
     return m_escPos.genererTicket(imprimante.couperPapier, donnees, imprimante.largeurPapierMm, tiroir);
 }
 
 void DocumentVenteActionsService::consignerImpression(const ResultatImpression& resultat,
                                                       const ImprimanteConfiguree& imprimante,
-                                                      const VenteGroupe& vente) {
+                                                      const VenteGroupe& vente, bool pulsation) {
     if (!vente.id) {
         return;
     }
-    if (!resultat.reussi()) {
+    if (!resultat.reussi() && pulsation) {
         // The ticket that carried the pulse did not print: the next one opens the drawer.
         QMutexLocker verrou(&m_verrouTiroirs);
         m_tiroirsOuverts.remove(*vente.id);
@@ -162,17 +165,18 @@ void DocumentVenteActionsService::imprimerThermique(QObject* contexte, const QLi
                                                     const VenteGroupe& vente, FinImpression fin,
                                                     Echec echec) {
     auto octets = std::make_shared<QByteArray>();
+    auto pulsation = std::make_shared<bool>(false);
     auto erreur = std::make_shared<std::exception_ptr>();
     surWorkerPuisUi(
         contexte,
-        [this, octets, erreur, details, imprimante, reimpression, vente] {
+        [this, octets, pulsation, erreur, details, imprimante, reimpression, vente] {
             try {
-                *octets = preparerTicket(details, imprimante, reimpression, vente);
+                *octets = preparerTicket(details, imprimante, reimpression, vente, pulsation.get());
             } catch (...) {
                 *erreur = std::current_exception();
             }
         },
-        [this, contexte, octets, erreur, imprimante, reimpression, vente, fin, echec] {
+        [this, contexte, octets, pulsation, erreur, imprimante, reimpression, vente, fin, echec] {
             if (*erreur) {
                 if (echec) {
                     echec(*erreur);
@@ -182,7 +186,7 @@ void DocumentVenteActionsService::imprimerThermique(QObject* contexte, const QLi
             const QPointer<QObject> garde(contexte);
             m_imprimantes.imprimerTicket(
                 *octets, imprimante, codePermission(reimpression),
-                [this, garde, imprimante, vente, fin](const ResultatImpression& resultat) {
+                [this, garde, imprimante, vente, fin, pulsation](const ResultatImpression& resultat) {
                     const auto repondre = [garde, fin, resultat] {
                         if (garde && fin) {
                             fin(resultat);
@@ -195,8 +199,8 @@ void DocumentVenteActionsService::imprimerThermique(QObject* contexte, const QLi
                     // The queue is kept even when the page has gone meanwhile: the print happened.
                     surWorkerPuisUi(
                         QCoreApplication::instance(),
-                        [this, resultat, imprimante, vente] {
-                            consignerImpression(resultat, imprimante, vente);
+                        [this, resultat, imprimante, vente, pulsation] {
+                            consignerImpression(resultat, imprimante, vente, *pulsation);
                         },
                         repondre);
                 });

@@ -76,14 +76,17 @@ public:
     // The ticket's bytes for `imprimante` (its paper width, cut and drawer). The drawer opens
     // only on a first print of a sale that is not cancelled: a reprint or a cancelled sale
     // never pulses it, nor a second first print (a copy for the customer) once the sale's
-    // drawer was opened by an earlier ticket that printed.
+    // drawer was opened by an earlier ticket that printed. `pulsation`, when given, tells
+    // whether these bytes carry the drawer's pulse.
     QByteArray preparerTicket(const QList<DetailVente>& details, const ImprimanteConfiguree& imprimante,
-                              bool reimpression, const VenteGroupe& vente);
+                              bool reimpression, const VenteGroupe& vente, bool* pulsation = nullptr);
     // After a print of a sale with an id: a success forgets its queue entry, a failure
     // records it (count plus one, kept within 1 to 5). A bookkeeping failure is logged and
     // never changes what the print itself did: a printed ticket is never reported failed.
+    // Only a failed print whose ticket carried the drawer's pulse (`pulsation`) lets the
+    // sale's next first print open the drawer: a failed copy leaves the drawer opened once.
     void consignerImpression(const ResultatImpression& resultat, const ImprimanteConfiguree& imprimante,
-                             const VenteGroupe& vente);
+                             const VenteGroupe& vente, bool pulsation = false);
     // The whole thermal print: the ticket prepared on the worker, sent by the print engine,
     // the queue kept; `fin` receives the print's result, `echec` a failure to prepare it
     // (a refused permission, incomplete sale data). Nothing reaches either once `contexte`

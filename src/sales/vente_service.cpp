@@ -12,6 +12,7 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
@@ -318,6 +319,7 @@ VenteGroupe VenteService::enregistrerVenteAvecDetails(std::optional<qint64> clie
         articlesX2 += ligne.quantiteX2.valeurX2;
     }
     tentative.articles = (articlesX2 + 1) / 2;
+    MontantBorne::exiger(tentative.total);
     return CommitIncertain::executer(
         m_databaseHelper, tentative,
         [&](DatabaseExecutor& txn) {
@@ -418,6 +420,8 @@ void VenteService::enregistrerDansTransaction(DatabaseExecutor& txn, VenteEnCour
     vente.clientSyncId = verifierDansTransaction(txn, contexte, vente.clientId, lignes, lots, produits);
     const QList<LignePanier> fiables = lignesFiables(lignes, produits);
     calculerTotaux(vente, fiables);
+    // The stored prices times the cart's quantities: the money taken stays a money amount.
+    MontantBorne::exiger(vente.montantTotal);
     vente.id = insererEntete(txn, contexte, vente);
     vente.horodatageLignes = m_horloge.texteLocal();
     QList<LigneAgregatVente> lignesAgregat;
@@ -678,7 +682,8 @@ void VenteService::annulerVente(qint64 venteId, const QString& motif) {
     annulation.venteId = venteId;
     annulation.micros = m_horloge.maintenantMicros();
     annulation.dateAnnulation = Horloge::texteLocal(annulation.micros);
-    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
+    annulation.raison = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                           QStringLiteral("Le motif"));
     annulation.auteur = auteur();
     // The sale's status tells, after a failed commit, whether the cancellation is stored.
     CommitIncertain::executer(

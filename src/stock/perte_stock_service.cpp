@@ -56,8 +56,8 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
                                                  const QString& motif, const QString& observation,
                                                  const QString& nomDeclare) {
     m_autorisations.exiger(QStringLiteral("pertes.creer"));
-    const QString motifNettoye =
-        TexteSaisi::exiger(motif, TexteSaisi::longueurMotif, QStringLiteral("Le motif"));
+    const QString motifNettoye = TexteSaisi::exiger(motif, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                                    QStringLiteral("Le motif"));
     if (lotId < 1) {
         throw PerteStockException(QStringLiteral("Lot invalide."));
     }
@@ -73,10 +73,10 @@ PerteStock PerteStockService::enregistrerRetrait(qint64 lotId, double quantite, 
     const auto courant = m_utilisateur.utilisateurConnecte();
     const QString utilisateur = nomUtilisateurConnecte(courant);
     QStringList notes;
-    const QString note =
-        TexteSaisi::exiger(observation, TexteSaisi::longueurMotif, QStringLiteral("L’observation"));
+    const QString note = TexteSaisi::exiger(observation, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                            QStringLiteral("L’observation"));
     const QString declarant =
-        TexteSaisi::exiger(nomDeclare, TexteSaisi::longueurNom, QStringLiteral("Le nom déclaré"));
+        TexteSaisi::exiger(nomDeclare, TexteSaisi::Genre::Nom, QStringLiteral("Le nom déclaré"));
     if (!note.isEmpty()) {
         notes << note;
     }

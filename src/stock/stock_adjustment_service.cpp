@@ -7,6 +7,7 @@
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "stock/stock_adjustment_exception.h"
 #include "sync/sync_stock_adjustment_aggregate.h"
 
@@ -48,7 +49,9 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
                                                               const QString& origineType, double variation,
                                                               std::optional<qint64> lotId,
                                                               const std::optional<QString>& typeMouvement) {
-    const QString motif = motifBrut.trimmed();
+    // Cleaned here for every writer; the length is the typing's limit, checked where a person
+    // typed it.
+    const QString motif = TexteSaisi::nettoyer(motifBrut, TexteSaisi::Genre::Note);
     if (produitId < 1) {
         refuser(QStringLiteral("Produit invalide."));
     }
@@ -213,9 +216,11 @@ MouvementStock StockAdjustmentService::ajusterDansTransaction(DatabaseExecutor& 
     return *stocke;
 }
 
-MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString& motif, qint64 produitId,
+MouvementStock StockAdjustmentService::ajusterStock(qint64 lotId, const QString& motifSaisi, qint64 produitId,
                                                     qint64 origineId, double variation) {
     m_autorisations.exiger(permissionAjustement());
+    const QString motif = TexteSaisi::exiger(motifSaisi, TexteSaisi::Genre::Note, TexteSaisi::longueurMotif,
+                                             QStringLiteral("Le motif"));
     const auto connexion = m_db.database();
     DetailsEntreeAudit details;
     details.entiteType = QStringLiteral("produit");

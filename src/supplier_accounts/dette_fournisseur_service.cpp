@@ -5,7 +5,9 @@
 #include "core/database_helper.h"
 #include "core/date_iso.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/uuid_local.h"
 #include "core/zelvan_exception.h"
@@ -130,6 +132,8 @@ void DetteFournisseurService::modifierEcheance(const QDateTime& dateEcheance, qi
         throw std::logic_error("DetteFournisseurService built for reads cannot change a due date");
     if (!dateEcheance.isValid())
         throw ArgumentInvalideError(messageEcheance(), QStringLiteral("dateEcheance"), dateEcheance);
+    const QString note =
+        TexteSaisi::exiger(observation, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     const QString echeance = DateIso::local(dateEcheance);
     // A due date that is not past takes an overdue debt back out of "EN_RETARD", else the
     // list would show it late until the next settlement.
@@ -141,7 +145,7 @@ void DetteFournisseurService::modifierEcheance(const QDateTime& dateEcheance, qi
                        "statut = CASE WHEN ? = 1 AND statut = ? THEN (CASE WHEN montantPaye > ? THEN ? "
                        "ELSE ? END) ELSE statut END WHERE id = ? AND %1 AND statut != ?")
             .arg(p.where),
-        QVariantList{echeance, observation.trimmed(), m_horloge->texteLocal(), pasEchue ? 1 : 0,
+        QVariantList{echeance, note, m_horloge->texteLocal(), pasEchue ? 1 : 0,
                      DetteFournisseur::statutEnRetard, kTolerance, DetteFournisseur::statutPartielle,
                      DetteFournisseur::statutOuverte, id} +
             p.arguments + QVariantList{DetteFournisseur::statutAnnulee});
@@ -157,9 +161,15 @@ DetteFournisseurService::appliquerReglementFournisseurDansTransaction(DatabaseEx
         throw std::logic_error("DetteFournisseurService built without the signed-in user cannot settle");
     if (!std::isfinite(r.montant) || r.montant <= kTolerance)
         throw ArgumentInvalideError(messageMontantReglement(), QStringLiteral("montant"), r.montant);
+    MontantBorne::exiger(r.montant);
     // A text outside the known codes is no mode: it would be stored as a payment nobody
     // can account for.
     const QString mode = ModesPaiement::normaliser(r.modePaiement);
+    if (!mode.isEmpty() && !ModesPaiement::connu(mode))
+        throw ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"),
+                                    r.modePaiement);
+    const QString observation =
+        TexteSaisi::exiger(r.observation, TexteSaisi::Genre::Note, QStringLiteral("L’observation"));
     if (mode.isEmpty() || mode == ModesPaiement::credit || !ModesPaiement::tous().contains(mode))
         throw ArgumentInvalideError(messageModeReglement(), QStringLiteral("modePaiement"), r.modePaiement);
     const Portee p = portee(r.entrepriseId, r.etablissementId);
@@ -192,7 +202,7 @@ DetteFournisseurService::appliquerReglementFournisseurDansTransaction(DatabaseEx
     paiement.montant = r.montant;
     paiement.datePaiement = r.datePaiement;
     paiement.modePaiement = mode;
-    paiement.observation = r.observation.trimmed();
+    paiement.observation = observation;
     paiement.utilisateurId = utilisateurId;
     paiement.utilisateurNom = utilisateurNom;
     paiement.entrepriseId = r.entrepriseId;
@@ -268,6 +278,7 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
         throw ArgumentInvalideError(messageMontant(), QStringLiteral("montantInitial"), c.montantInitial);
     if (!std::isfinite(c.montantPaye) || c.montantPaye < 0 || c.montantPaye >= c.montantInitial)
         throw ArgumentInvalideError(messagePaiementInitial(), QStringLiteral("montantPaye"), c.montantPaye);
+    MontantBorne::exiger(c.montantInitial);
     // An initial payment within the tolerance is none: the debt owes its whole amount.
     const bool paiementInitial = c.montantPaye > kTolerance;
     const double montantPaye = paiementInitial ? c.montantPaye : 0.0;
@@ -291,7 +302,11 @@ DetteFournisseur DetteFournisseurService::creerDansTransaction(DatabaseExecutor&
     QString mode;
     if (paiementInitial) {
         mode = ModesPaiement::normaliser(c.modePaiement);
-        if (mode.isEmpty() || mode == ModesPaiement::credit)
+        if (!mode.isEmpty() && !ModesPaiement::connu(mode))
+            throw ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"),
+                                        c.modePaiement);
+        // Paid at once in one mode: a split payment would move no cash.
+        if (mode.isEmpty() || mode == ModesPaiement::credit || mode == ModesPaiement::mixte)
             throw ArgumentInvalideError(messageMode(), QStringLiteral("modePaiement"), c.modePaiement);
     }
 

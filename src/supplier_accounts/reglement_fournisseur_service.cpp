@@ -8,8 +8,10 @@
 #include "core/date_iso.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
+#include "core/montant_borne.h"
 #include "core/permission_authorizer.h"
 #include "core/permissions_application.h"
+#include "core/texte_saisi.h"
 #include "core/utilisateur_connecte.h"
 #include "core/uuid_local.h"
 #include "core/zelvan_exception.h"
@@ -58,11 +60,27 @@ QString verifierMontantEtMode(double montant, const QString& modePaiement) {
     if (!std::isfinite(montant) || montant <= kTolerance)
         throw ArgumentInvalideError(ReglementFournisseurService::messageMontant(), QStringLiteral("montant"),
                                     montant);
+    MontantBorne::exiger(montant);
     const QString mode = ModesPaiement::normaliser(modePaiement);
+    if (!mode.isEmpty() && !ModesPaiement::connu(mode))
+        throw ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"),
+                                    modePaiement);
     if (mode.isEmpty() || mode == ModesPaiement::credit || !ModesPaiement::tous().contains(mode))
         throw ArgumentInvalideError(ReglementFournisseurService::messageMode(),
                                     QStringLiteral("modePaiement"), modePaiement);
     return mode;
+}
+
+// The voucher's typed texts as every typed text is stored.
+struct TextesReglement {
+    QString referencePaiement;
+    QString observations;
+};
+
+TextesReglement textesReglement(const QString& referencePaiement, const QString& observations) {
+    return {TexteSaisi::exiger(referencePaiement, TexteSaisi::Genre::Reference,
+                               QStringLiteral("La référence du paiement")),
+            TexteSaisi::exiger(observations, TexteSaisi::Genre::Note, QStringLiteral("L’observation"))};
 }
 } // namespace
 
@@ -135,6 +153,7 @@ qint64 ReglementFournisseurService::creerBrouillonDepuisDette(qint64 detteFourni
                                                               double montant) {
     m_autorisations.exiger(P::reglementsFournisseursCreer);
     const QString mode = verifierMontantEtMode(montant, modePaiement);
+    const TextesReglement textes = textesReglement(referencePaiement, observations);
     const Auteur createur = auteur(m_utilisateur);
     auto db = m_databaseHelper.database();
     return db->transaction([&](DatabaseExecutor& txn) {
@@ -193,8 +212,8 @@ qint64 ReglementFournisseurService::creerBrouillonDepuisDette(qint64 detteFourni
              maintenant,
              montant,
              mode,
-             referencePaiement.trimmed(),
-             observations.trimmed(),
+             textes.referencePaiement,
+             textes.observations,
              dette.montantInitial,
              dette.montantPaye,
              dette.montantPaye,
@@ -212,6 +231,7 @@ void ReglementFournisseurService::modifierBrouillon(qint64 id, const QString& mo
                                                     const QString& referencePaiement, double montant) {
     m_autorisations.exiger(P::reglementsFournisseursModifier);
     const QString mode = verifierMontantEtMode(montant, modePaiement);
+    const TextesReglement textes = textesReglement(referencePaiement, observations);
     auto db = m_databaseHelper.database();
     // The read and the write in one transaction: a settlement validated between them could
     // otherwise leave a draft above what the debt still owes.
@@ -231,8 +251,8 @@ void ReglementFournisseurService::modifierBrouillon(qint64 id, const QString& mo
                 QStringLiteral("UPDATE reglements_fournisseurs SET montant = ?, modePaiement = ?, "
                                "referencePaiement = ?, observations = ?, updatedAt = ? WHERE id = ? AND "
                                "entrepriseId = ? AND etablissementId = ? AND statut = 'BROUILLON'"),
-                {montant, mode, referencePaiement.trimmed(), observations.trimmed(), m_horloge.texteLocal(),
-                 id, entrepriseId, etablissementId}) != 1)
+                {montant, mode, textes.referencePaiement, textes.observations, m_horloge.texteLocal(), id,
+                 entrepriseId, etablissementId}) != 1)
             throw StateError(messagePlusModifiable());
     });
 }

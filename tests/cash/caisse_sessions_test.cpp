@@ -3,7 +3,9 @@
 #include "cash/caisse_service.h"
 #include "core/database_exception.h"
 #include "core/enterprise_context_service.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "core/texte_saisi.h"
 #include "security/auth_session_notifier.h"
 #include "security/journal_audit_service.h"
 #include "security/security_context_service.h"
@@ -100,6 +102,24 @@ TEST_F(SessionCaisseTest, SecondOpeningAndBadAmountsAreRefusedBeforeAnyWrite) {
         {[&] { caisse.fermerCaisse(QString(), nan); }, CaisseService::messageMontantCompteInvalide()},
         {[&] { caisse.enregistrerSortie(QStringLiteral("Trop"), 5001); },
          CaisseService::messageSoldeInsuffisant(5000, QStringLiteral("FCFA"))},
+        {[&] { caisse.enregistrerEntree(QStringLiteral("Appoint"), 1e300); },
+         MontantBorne::messageInvalide()},
+        {[&] { caisse.enregistrerEntree(QStringLiteral("Appoint"), MontantBorne::limite + 1); },
+         MontantBorne::messageInvalide()},
+        {[&] {
+             caisse.enregistrerEntree(QStringLiteral("Appoint"), std::numeric_limits<double>::infinity());
+         },
+         CaisseService::messageMontantInvalide()},
+        {[&] { caisse.enregistrerEntree(QStringLiteral("Appoint"), nan); },
+         CaisseService::messageMontantInvalide()},
+        {[&] { caisse.enregistrerSortie(QStringLiteral("Appoint"), -5); },
+         CaisseService::messageMontantInvalide()},
+        {[&] { caisse.enregistrerEntree(QStringLiteral("Appoint"), 0); },
+         CaisseService::messageMontantInvalide()},
+        {[&] { caisse.enregistrerEntree(QString(100 * 1024, QLatin1Char('d')), 10); },
+         TexteSaisi::messageTropLong(QStringLiteral("La description"), TexteSaisi::longueurNote)},
+        {[&] { caisse.fermerCaisse(QString(), 1e300); }, MontantBorne::messageInvalide()},
+        {[&] { caisse.ouvrirCaisse(QString(), 1e300); }, MontantBorne::messageInvalide()},
     };
     for (const auto& [action, message] : cas) {
         SCOPED_TRACE(message.toStdString());
@@ -149,8 +169,14 @@ TEST_F(SessionCaisseTest, ManualMovementsMoveTheBalanceAndCountInTheTotals) {
     EXPECT_EQ(entree.utilisateurNom, QStringLiteral("Awa Test"));
     EXPECT_EQ(derniereLigne(QStringLiteral("journal_audit")).value("description").toString(),
               QStringLiteral("Mouvement de caisse"));
-    const MouvementCaisse sortie = caisse.enregistrerSortie(QStringLiteral("Transport"), 1500);
+    // The typed description is stored as every typed text: no NUL, no escape, no override.
+    const MouvementCaisse sortie =
+        caisse.enregistrerSortie(QStringLiteral(" Trans") + QChar(0) + QStringLiteral("port\x1B") +
+                                     QChar(0x202E) + QStringLiteral(" "),
+                                 1500);
     EXPECT_EQ(sortie.soldeApres, 0.0);
+    EXPECT_EQ(derniereLigne(QStringLiteral("mouvements_caisse")).value("description").toString(),
+              QStringLiteral("Transport"));
     EXPECT_EQ(caisse.calculerTotalEntrees(*ouverte.id), 500.0);
     EXPECT_EQ(caisse.calculerTotalSorties(*ouverte.id), 1500.0);
     EXPECT_EQ(caisse.calculerTotalEntrees(*ouverte.id + 99), 0.0);

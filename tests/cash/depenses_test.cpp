@@ -4,6 +4,7 @@
 #include "core/commit_echoue_exception.h"
 #include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "payments/modes_paiement.h"
 #include "support/vfs_de_panne.h"
 
 #include <limits>
@@ -52,7 +53,10 @@ TEST_F(DepensesTest, RefusalsComeInTheirOrderBeforeAnyWrite) {
         {"infinite", inf, loyer, ok, especes, DepenseService::messageMontant()},
         {"not a number", nan, QString(), QString(), QStringLiteral("?"), DepenseService::messageMontant()},
         {"beyond any money amount", 1e300, loyer, ok, especes, MontantBorne::messageInvalide()},
-        {"an unknown mode", 10, loyer, ok, QStringLiteral("bitcoin"), DepenseService::messageMode()},
+        {"an unknown mode", 10, loyer, ok, QStringLiteral("bitcoin"), ModesPaiement::messageInconnu()},
+        {"a text that is no mode", 10, loyer, ok, QStringLiteral("n'importe quoi"),
+         ModesPaiement::messageInconnu()},
+        {"on credit", 10, loyer, ok, QStringLiteral("CREDIT"), DepenseService::messageMode()},
         {"blank category", 10, QStringLiteral("   "), ok, especes,
          DepenseService::messageCategorieObligatoire()},
         {"lower-case category", 10, QStringLiteral("loyer"), ok, especes,

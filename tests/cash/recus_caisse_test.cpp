@@ -82,6 +82,8 @@ TEST_F(RecusCaisseTest, ArgumentsAndSessionAreCheckedBeforeAnyWrite) {
          MontantBorne::messageInvalide()},
         {"an unknown mode", saisie(RecuCaisse::entree, 5000, QStringLiteral("bitcoin")),
          ModesPaiement::messageInconnu()},
+        {"on credit", saisie(RecuCaisse::entree, 5000, QStringLiteral("À crédit")),
+         ModesPaiement::messageInadmis()},
         {"blank motive", motif, RecuCaisseService::messageMotif()},
         {"no open session", saisie(), CaisseService::messageAucuneCaisseOuverte()},
     };

@@ -462,10 +462,12 @@ TEST_F(ReglagesSynchronises, ShopIdentityIsWrittenToTheActiveRowsAndQueued) {
     AppSettingsService& boutique = reglages;
     QSignalSpy publie(&contexte.contexte(), &EnterpriseContextNotifier::changed);
     BoutiqueSettings b;
-    b.nomCommercial = QStringLiteral("  Chez Awa ");
+    // The shop's name heads every receipt: no escape or override reaches the printer or reads backwards.
+    b.nomCommercial = QStringLiteral("  Chez\x1B") + QChar(0x202E) + QStringLiteral(" Awa ");
     b.raisonSociale = QString();
     b.nomEtablissement = QString();
-    b.telephone = QStringLiteral(" 699 ");
+    b.telephone = QStringLiteral(" 699") + QChar(0) + QStringLiteral(" ");
+    b.adresse = QStringLiteral("Rue 12\nAkwa");
     b.logoPath = QStringLiteral(" /logo.png ");
     b.rccm = QStringLiteral("RC/DLA");
     boutique.enregistrerBoutique(b);
@@ -478,6 +480,17 @@ TEST_F(ReglagesSynchronises, ShopIdentityIsWrittenToTheActiveRowsAndQueued) {
     EXPECT_EQ(lu.telephone, QStringLiteral("699"));
     EXPECT_EQ(lu.logoPath, QStringLiteral(" /logo.png "));
     EXPECT_EQ(lu.rccm, QStringLiteral("RC/DLA"));
+    EXPECT_EQ(lu.adresse, QStringLiteral("Rue 12\nAkwa"));
+    // Longer than a name may be: refused with the field's sentence, nothing written.
+    b.nomCommercial = QString(121, QLatin1Char('n'));
+    try {
+        boutique.enregistrerBoutique(b);
+        ADD_FAILURE() << "a 121-character name was stored";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Le nom commercial ne doit pas dépasser 120 caractères."));
+    }
+    EXPECT_EQ(boutique.chargerBoutique().nomCommercial, QStringLiteral("Chez Awa"));
+    EXPECT_EQ(publie.count(), 1);
 
     const auto rows = evenements();
     ASSERT_EQ(rows.size(), 2);

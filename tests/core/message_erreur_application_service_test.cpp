@@ -1,9 +1,12 @@
+#include "core/argument_invalide_error.h"
 #include "core/commit_echoue_exception.h"
 #include "core/database_exception.h"
 #include "core/format_error.h"
 #include "core/message_erreur_application_service.h"
+#include "core/montant_borne.h"
 #include "core/ouverture_base_exception.h"
 #include "core/zelvan_exception.h"
+#include "payments/modes_paiement.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -104,6 +107,35 @@ TEST(MessageErreurApplicationService, ARefusalRaisedWithACodeShowsItsSentence) {
     // Sentences in capitals or with one word stay as they are.
     EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(ZelvanException(QStringLiteral("ATTENTION"))),
               QStringLiteral("ATTENTION"));
+}
+
+TEST(MessageErreurApplicationService, TheSharedMoneyRefusalsHaveTheirEnglishTwin) {
+    const struct {
+        const char* nom;
+        std::exception_ptr erreur;
+        QString francais;
+        QString anglais;
+    } cas[] = {
+        {"an amount out of bounds", std::make_exception_ptr(ArgumentError(MontantBorne::messageInvalide())),
+         MontantBorne::messageInvalide(), MontantBorne::messageInvalideAnglais()},
+        {"an unknown mode",
+         std::make_exception_ptr(
+             ArgumentInvalideError(ModesPaiement::messageInconnu(), QStringLiteral("modePaiement"), 1)),
+         ModesPaiement::messageInconnu(), ModesPaiement::messageInconnuAnglais()},
+        {"a mode that cannot pay this",
+         std::make_exception_ptr(ArgumentError(ModesPaiement::messageInadmis())),
+         ModesPaiement::messageInadmis(), ModesPaiement::messageInadmisAnglais()},
+        // Whichever service's family wraps the sentence.
+        {"wrapped by another family", std::make_exception_ptr(StateError(MontantBorne::messageInvalide())),
+         MontantBorne::messageInvalide(), MontantBorne::messageInvalideAnglais()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(c.erreur, QStringLiteral("fr")),
+                  c.francais);
+        EXPECT_EQ(MessageErreurApplicationService::pourUtilisateur(c.erreur, QStringLiteral("en")),
+                  c.anglais);
+    }
 }
 
 TEST(MessageErreurApplicationService, ForeignFailuresAreRecognisedByTheirText) {

@@ -117,17 +117,21 @@ TEST_F(ClientServiceTest, WritesNeedTheirRightAndAnUnknownCustomerChangesNothing
 
 TEST_F(ClientServiceTest, NamesAndNotesAreCleanedAndLimitedBeforeAnyWrite) {
     Client nouveau;
-    nouveau.nom = QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Mme Ngo") + QChar(0) + QChar(0x2069);
-    nouveau.observations = QStringLiteral(" Paie le vendredi ") + QChar(0x2066);
+    nouveau.nom =
+        QStringLiteral("  ") + QChar(0x202E) + QStringLiteral("Mme\x1B Ngo") + QChar(0) + QChar(0x2069);
+    nouveau.observations = QStringLiteral(" Paie le\x07 vendredi\nsoir ") + QChar(0x2066);
     const Client stocke = clients.ajouterClient(nouveau);
+    // An escape in a name would reach the receipt printer as a command; a note keeps its lines.
     EXPECT_EQ(stocke.nom, QStringLiteral("Mme Ngo"));
-    EXPECT_EQ(stocke.observations, std::optional<QString>(QStringLiteral("Paie le vendredi")));
+    EXPECT_EQ(stocke.observations, std::optional<QString>(QStringLiteral("Paie le vendredi\nsoir")));
 
     const struct {
         const char* nom;
         std::function<void(Client&)> saisir;
         QString message;
     } cas[] = {
+        {"a name of controls only", [](Client& c) { c.nom = QStringLiteral(" \x1B ") + QChar(0x202E); },
+         ClientService::messageNomObligatoire()},
         {"name", [](Client& c) { c.nom = QString(121, QLatin1Char('n')); },
          QStringLiteral("Le nom du client ne doit pas dépasser 120 caractères.")},
         {"notes", [](Client& c) { c.observations = QString(501, QLatin1Char('o')); },

@@ -209,6 +209,19 @@ TEST_F(DocumentClientServiceTest, LinesAreCheckedBeforeAnythingIsWritten) {
              l.totalLigne = 0;
          },
          incoherente},
+        {"a line beyond any money amount",
+         [](DocumentClientLigne& l) {
+             l.prixUnitaire = 1e300;
+             l.totalLigne = 1e300 * l.quantite;
+         },
+         MontantBorne::messageInvalide()},
+        {"two lines that together pass the bound",
+         [](DocumentClientLigne& l) {
+             l.quantite = 1;
+             l.prixUnitaire = MontantBorne::limite;
+             l.totalLigne = MontantBorne::limite;
+         },
+         MontantBorne::messageInvalide()},
     };
     const auto avant = traces();
     for (const Cas& c : cas) {
@@ -413,6 +426,11 @@ TEST_F(DocumentClientServiceTest, DepositsFollowTheRestTheCashRuleAndTheCancella
          MontantBorne::messageInvalide(), 4500, 0},
         {"an unknown mode", 4500, 0, "BROUILLON", 10, "bitcoin", true, ModesPaiement::messageInconnu(), 4500,
          0},
+        {"a text that is no mode", 4500, 0, "BROUILLON", 10, "n'importe quoi", true,
+         ModesPaiement::messageInconnu(), 4500, 0},
+        // A deposit is money paid now: neither owed nor split.
+        {"on credit", 4500, 0, "BROUILLON", 10, "CREDIT", true, ModesPaiement::messageInadmis(), 4500, 0},
+        {"split", 4500, 0, "BROUILLON", 10, "Paiement mixte", true, ModesPaiement::messageInadmis(), 4500, 0},
     };
     int n = 0;
     for (const Cas& c : cas) {

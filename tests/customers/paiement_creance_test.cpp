@@ -163,6 +163,8 @@ TEST_F(PaiementCreanceTest, RefusedPaymentsWriteNothing) {
          ModesPaiement::messageInconnu()},
         {"a text that is no mode", paiement(id, 1, 1, QStringLiteral("n'importe quoi"), 100),
          ModesPaiement::messageInconnu()},
+        {"on credit", paiement(id, 1, 1, QStringLiteral("CREDIT"), 100), ModesPaiement::messageInadmis()},
+        {"split", paiement(id, 1, 1, QStringLiteral("MIXTE"), 100), ModesPaiement::messageInadmis()},
         {"another enterprise", paiement(id, 2, 1, om, 100),
          CreanceClientService::messageIntrouvableContexte()},
         {"another establishment", paiement(id, 1, autre, om, 100),

@@ -304,6 +304,8 @@ TEST_F(PaiementServiceTest, AmountsOutOfBoundsAndUnknownModesAreRefusedBeforeAny
         {"a payment of -5", paiement(-5, om), MontantBorne::messageInvalide()},
         {"a payment of 0", paiement(0, om), MontantBorne::messageInvalide()},
         {"a payment in bitcoin", paiement(100, QStringLiteral("bitcoin")), ModesPaiement::messageInconnu()},
+        {"a payment on credit", paiement(100, QStringLiteral("CREDIT")), ModesPaiement::messageInadmis()},
+        {"a split payment", paiement(100, QStringLiteral("MIXTE")), ModesPaiement::messageInadmis()},
         {"a refund of 1e300", remboursement(1e300), MontantBorne::messageInvalide()},
         {"a refund of NaN", remboursement(nan), PaiementElectroniqueService::messageMontantInvalide()},
         {"a refund of -5", remboursement(-5), PaiementElectroniqueService::messageMontantInvalide()},

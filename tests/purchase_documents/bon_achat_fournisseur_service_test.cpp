@@ -123,6 +123,10 @@ TEST_F(BonAchatTest, LineChecksAndTotals) {
         {"price not a number", {ligne(a, "A", 1, nan)}, Service::messagePrixOuRemise()},
         {"negative discount", {ligne(a, "A", 1, 10, -1)}, Service::messagePrixOuRemise()},
         {"discount above the gross", {ligne(a, "A", 2, 10, 20.0001)}, Service::messagePrixOuRemise()},
+        {"a line beyond any money amount", {ligne(a, "A", 2, 1e300)}, MontantBorne::messageInvalide()},
+        {"a line just beyond the bound",
+         {ligne(a, "A", 2, MontantBorne::limite / 2 + 1)},
+         MontantBorne::messageInvalide()},
         {"discount equal to the gross", {ligne(a, "A", 2, 10, 20)}, {}},
         {"0.0000011 is a quantity", {ligne(a, "A", 0.0000011, 10)}, {}},
     };
@@ -448,6 +452,53 @@ TEST_F(BonAchatTest, ADebtsInitialPaymentWithinTheToleranceIsNone) {
                          {*dette.id})
                       .toLongLong(),
                   c.paiements);
+    }
+}
+
+// Whoever opens a debt hands it amounts and a mode: the debt checks them before it writes.
+TEST_F(BonAchatTest, ADebtRefusesAmountsBeyondMoneyAndModesThatCannotPayAtOnce) {
+    const qint64 achat = db().rawInsert(
+        QStringLiteral("INSERT INTO achats_groupes (dateAchat, montantTotal, nombreArticles, fournisseurId, "
+                       "fournisseurNom, reference, entrepriseId, etablissementId) VALUES "
+                       "('2026-03-05T10:00:00.000', 400, 1, ?, 'Grossiste Awa', 'ACH-BORNE', 1, 1)"),
+        {fournisseurId});
+    struct Cas {
+        const char* nom;
+        double initial;
+        double paye;
+        QString mode;
+        QString message;
+    };
+    const QList<Cas> cas{
+        {"a debt of 1e300", 1e300, 0, QString(), MontantBorne::messageInvalide()},
+        {"a debt just beyond the bound", MontantBorne::limite + 1, 0, QString(),
+         MontantBorne::messageInvalide()},
+        {"an initial payment in bitcoin", 400, 100, QStringLiteral("bitcoin"),
+         ModesPaiement::messageInconnu()},
+        {"an initial payment on credit", 400, 100, QStringLiteral("CREDIT"),
+         DetteFournisseurService::messageMode()},
+        {"a split initial payment", 400, 100, QStringLiteral("MIXTE"),
+         DetteFournisseurService::messageMode()},
+    };
+    const QString avant = etatMonetaire();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        CreationDetteFournisseur creation;
+        creation.achatGroupeId = achat;
+        creation.achatReference = QStringLiteral("ACH-BORNE");
+        creation.dateCreation = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+        creation.entrepriseId = 1;
+        creation.etablissementId = 1;
+        creation.fournisseurId = fournisseurId;
+        creation.montantInitial = c.initial;
+        creation.montantPaye = c.paye;
+        creation.modePaiement = c.mode;
+        EXPECT_EQ(test::messageErreur([&] {
+                      db().transaction(
+                          [&](DatabaseExecutor& txn) { return dettes.creerDansTransaction(txn, creation); });
+                  }),
+                  c.message);
+        EXPECT_EQ(etatMonetaire(), avant);
     }
 }
 

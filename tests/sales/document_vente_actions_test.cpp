@@ -123,17 +123,24 @@ TEST_F(ActionsVenteTest, TwoFirstPrintsOfOneSaleOpenTheDrawerOnce) {
     EXPECT_EQ(tickets.count(pulsation), 1);
     EXPECT_FALSE(copie.contains(QByteArray("\x1Bp", 2)));
 
-    // Another sale's first ticket opens it again.
+    // A copy that fails to print carried no pulse: the drawer stays opened once.
+    ecoute.arreter();
+    EXPECT_EQ(imprimer(false)->statut, StatutImpression::connexionImpossible);
+    ASSERT_TRUE(ecoute.demarrer(imprimante.port));
+    ASSERT_EQ(imprimer(false)->statut, StatutImpression::succes);
+    EXPECT_EQ(capture().count(pulsation), 0);
+
+    // Another sale's first ticket opens it again; when that ticket fails to print, the next
+    // one carries the pulse instead.
     const qint64 autre = vente(QStringLiteral("VTE-20260307-0043"), 1000);
     ligne(autre, QStringLiteral("Sucre"), 1, 1000);
-    std::optional<ResultatImpression> r;
-    QObject contexte;
-    actions().imprimerThermique(
-        &contexte, lignes(autre), imprimante, false, entete(autre),
-        [&](const ResultatImpression& x) { r = x; }, [&](std::exception_ptr) {});
-    ASSERT_TRUE(attendre([&] { return r.has_value(); }, 30000));
-    laisserTourner(20);
+    ecoute.arreter();
+    EXPECT_EQ(imprimer(false, entete(autre))->statut, StatutImpression::connexionImpossible);
+    ASSERT_TRUE(ecoute.demarrer(imprimante.port));
+    ASSERT_EQ(imprimer(false, entete(autre))->statut, StatutImpression::succes);
     EXPECT_EQ(capture().count(pulsation), 1);
+    ASSERT_EQ(imprimer(false, entete(autre))->statut, StatutImpression::succes);
+    EXPECT_EQ(capture().count(pulsation), 0);
 }
 
 TEST_F(ActionsVenteTest, FailuresAreCountedUpToFiveAndASuccessForgetsThem) {

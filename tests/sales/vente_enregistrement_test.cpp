@@ -1,5 +1,6 @@
 #include "cash/caisse_exception.h"
 #include "core/message_erreur_application_service.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
 #include "sales/vente_exception.h"
 #include "stock/manual_lot_selection_strategy.h"
@@ -764,4 +765,22 @@ TEST_F(EnregistrementVenteTest, TheCustomerNameOfACreditSaleIsStoredCleaned) {
                      {vente.reference})
                   .toString(),
               QStringLiteral("Mme Ngo"));
+}
+
+TEST_F(EnregistrementVenteTest, ASaleWhoseTotalIsNoMoneyAmountWritesNothing) {
+    // A price at the catalogue's ceiling, sold three times over: past the bound of any amount.
+    db().execute(QStringLiteral("UPDATE produits SET prixVente = 1e12 WHERE id = ?"), {savon});
+    const double soldeAvant = solde();
+    const auto avant = comptes();
+    for (const QString& mode : {QStringLiteral("ESPECES"), QStringLiteral("CREDIT")}) {
+        SCOPED_TRACE(mode.toStdString());
+        EXPECT_EQ(messageErreur([&] {
+                      vendre({ligne(savon, 6)}, mode,
+                             mode == QStringLiteral("CREDIT") ? std::optional<qint64>(clientId)
+                                                              : std::nullopt);
+                  }),
+                  MontantBorne::messageInvalide());
+        EXPECT_EQ(comptes(), avant);
+        EXPECT_EQ(solde(), soldeAvant);
+    }
 }

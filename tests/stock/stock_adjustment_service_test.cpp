@@ -126,6 +126,13 @@ TEST_F(Ajustement, RefusalsLeaveNothingBehind) {
         {"no product", 0, 1, {}, "Recomptage", "Produit invalide.", {}},
         {"zero variation", simple, 0, {}, "Recomptage", "La variation de stock ne peut pas être nulle.", {}},
         {"blank reason", simple, 1, {}, "   ", "Le motif est obligatoire.", {}},
+        {"a reason of control characters only",
+         simple,
+         1,
+         {},
+         QStringLiteral(" \x1B\x07") + QChar(0x202E),
+         "Le motif est obligatoire.",
+         {}},
         {"not a whole number of half units",
          simple,
          2.3,
@@ -296,6 +303,8 @@ TEST_F(Ajustement, ManualLotAdjustmentChecksItsPermissionAndIsAudited) {
     EXPECT_EQ(produitLu(lait).value("stockX2").toLongLong(), 8);
 
     connecter({QStringLiteral("inventaires.executer")});
+    EXPECT_THROW(ajustements.ajusterStock(l, QString(501, QLatin1Char('m')), lait, l, -1), ArgumentError);
+    EXPECT_EQ(produitLu(lait).value("stockX2").toLongLong(), 8);
     const MouvementStock m = ajustements.ajusterStock(l, QStringLiteral(" Casse "), lait, l, -1);
     EXPECT_EQ(m.sourceType, QStringLiteral("ajustement_lot"));
     EXPECT_EQ(m.sourceId, l);
@@ -303,8 +312,8 @@ TEST_F(Ajustement, ManualLotAdjustmentChecksItsPermissionAndIsAudited) {
     const auto audit = ligne(QStringLiteral("SELECT * FROM journal_audit"));
     EXPECT_EQ(audit.value("action"), QStringLiteral("ajustement"));
     EXPECT_EQ(audit.value("module"), QStringLiteral("stock"));
-    EXPECT_EQ(audit.value("description"), QStringLiteral("Ajustement manuel de stock :  Casse"))
-        << "the reason as passed, inner spaces kept; the journal trims the ends";
+    EXPECT_EQ(audit.value("description"), QStringLiteral("Ajustement manuel de stock : Casse"))
+        << "the reason as it is stored: cleaned as every typed text";
     EXPECT_EQ(audit.value("entiteType"), QStringLiteral("produit"));
     EXPECT_EQ(audit.value("entiteId").toLongLong(), lait);
     const Json nouvelles = Json::parse(audit.value("nouvellesValeurs").toString().toStdString());

@@ -1,6 +1,8 @@
 #include "comptes_fournisseurs_fixture.h"
 #include "core/date_iso.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "payments/modes_paiement.h"
 
 #include <functional>
 
@@ -115,7 +117,8 @@ TEST_F(DettesFournisseursTest, SettlementAmountsModesAndInactiveDebts) {
         {"not a number", {}, 0, nan, cheque, Dettes::messageMontantReglement(), {}},
         {"a settled debt", "SOLDEE", 0, 0, cheque, Dettes::messageDetteInactive(), {}},
         {"a cancelled debt", "ANNULEE", 0, 0, cheque, Dettes::messageDetteInactive(), {}},
-        {"an unknown mode", {}, 0, 0, QStringLiteral("TROC"), Dettes::messageModeReglement(), {}},
+        {"an unknown mode", {}, 0, 0, QStringLiteral("TROC"), ModesPaiement::messageInconnu(), {}},
+        {"beyond any money amount", {}, 0, 1e300, cheque, MontantBorne::messageInvalide(), {}},
         {"on credit", {}, 0, 0, QStringLiteral("CREDIT"), Dettes::messageModeReglement(), {}},
         {"no mode", {}, 0, 0, QString(), Dettes::messageModeReglement(), {}},
     };

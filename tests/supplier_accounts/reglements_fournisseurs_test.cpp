@@ -1,8 +1,12 @@
 #include "comptes_fournisseurs_fixture.h"
+#include "core/montant_borne.h"
 #include "core/permission_refusee_exception.h"
+#include "core/texte_saisi.h"
+#include "payments/modes_paiement.h"
 
 #include <QRegularExpression>
 #include <functional>
+#include <limits>
 
 using namespace zelvan;
 
@@ -243,7 +247,7 @@ TEST_F(ReglementsFournisseursTest, DraftingRefusals) {
     const QList<Cas> cas{
         {"nothing", b.detteId, 0, "CHEQUE", Reglements::messageMontant()},
         {"on credit", b.detteId, 10, "CREDIT", Reglements::messageMode()},
-        {"an unknown mode", b.detteId, 10, "TROC", Reglements::messageMode()},
+        {"an unknown mode", b.detteId, 10, "TROC", ModesPaiement::messageInconnu()},
         {"more than is due", b.detteId, 1000.01, "CHEQUE", Reglements::messageDetteInactive()},
         {"an unknown debt", b.detteId + 100, 10, "CHEQUE", Reglements::messageDetteIntrouvable()},
     };
@@ -313,6 +317,74 @@ TEST_F(ReglementsFournisseursTest, TheListReadsEveryColumnAsTheSingleReadDoes) {
     EXPECT_TRUE(listes.value(valide).dateValidation.has_value());
     EXPECT_FALSE(listes.value(brouillonId).paiementDetteId.has_value());
     EXPECT_FALSE(listes.value(brouillonId).caisseId.has_value());
+}
+
+TEST_F(ReglementsFournisseursTest, AmountsBeyondMoneyAndUnknownModesChangeNoTable) {
+    const Bon b = bon(1000);
+    const qint64 id = brouillon(b.detteId, 300, QStringLiteral("CHEQUE"), QStringLiteral("R-1"));
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString especes = QStringLiteral("ESPECES");
+    struct Cas {
+        const char* nom;
+        double montant;
+        QString mode;
+        QString erreur;
+    };
+    const QList<Cas> cas{
+        {"1e300", 1e300, especes, MontantBorne::messageInvalide()},
+        {"just beyond the bound", MontantBorne::limite + 1, especes, MontantBorne::messageInvalide()},
+        {"+inf", inf, especes, Reglements::messageMontant()},
+        {"NaN", nan, especes, Reglements::messageMontant()},
+        {"-5", -5, especes, Reglements::messageMontant()},
+        {"0", 0, especes, Reglements::messageMontant()},
+        {"bitcoin", 10, QStringLiteral("bitcoin"), ModesPaiement::messageInconnu()},
+        {"n'importe quoi", 10, QStringLiteral("n'importe quoi"), ModesPaiement::messageInconnu()},
+        {"on credit", 10, QStringLiteral("CREDIT"), Reglements::messageMode()},
+    };
+    // The voucher's number is drawn in the write: a refusal takes none.
+    const auto etat = [&] {
+        QString texte = etatReglements();
+        for (const auto& l :
+             db().rawQuery(QStringLiteral("SELECT serie, dernierNumero FROM compteurs_references")))
+            texte += l.value(QStringLiteral("serie")).toString() + QLatin1Char('=') +
+                     l.value(QStringLiteral("dernierNumero")).toString() + QLatin1Char('\n');
+        return texte;
+    };
+    const QString avant = etat();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(test::messageErreur([&] { brouillon(b.detteId, c.montant, c.mode); }), c.erreur);
+        EXPECT_EQ(etat(), avant);
+        EXPECT_EQ(test::messageErreur([&] { reglements.modifierBrouillon(id, c.mode, {}, {}, c.montant); }),
+                  c.erreur);
+        EXPECT_EQ(etat(), avant);
+    }
+}
+
+TEST_F(ReglementsFournisseursTest, TheVoucherStoresItsTypedTextsCleaned) {
+    const Bon b = bon(1000);
+    const QChar nul(0);
+    const qint64 id = reglements.creerBrouillonDepuisDette(
+        b.detteId, QStringLiteral("CHEQUE"),
+        QStringLiteral(" livré\n") + QChar(0x202E) + QStringLiteral("à temps\x1B "),
+        QStringLiteral(" CHQ") + nul + QStringLiteral("-77\t"), 300);
+    EXPECT_EQ(reglement(id).referencePaiement, QStringLiteral("CHQ-77"));
+    EXPECT_EQ(reglement(id).observations, QStringLiteral("livré\nà temps"));
+
+    const QString avant = etatReglements();
+    EXPECT_EQ(test::messageErreur([&] {
+                  reglements.modifierBrouillon(id, QStringLiteral("CHEQUE"),
+                                               QString(100 * 1024, QLatin1Char('n')), QString(), 300);
+              }),
+              TexteSaisi::messageTropLong(QStringLiteral("L’observation"), TexteSaisi::longueurNote));
+    EXPECT_EQ(test::messageErreur([&] {
+                  reglements.modifierBrouillon(id, QStringLiteral("CHEQUE"), QString(),
+                                               QString(65, QLatin1Char('r')), 300);
+              }),
+              TexteSaisi::messageTropLong(QStringLiteral("La référence du paiement"),
+                                          TexteSaisi::longueurReference));
+    EXPECT_EQ(etatReglements(), avant);
 }
 
 } // namespace
