@@ -154,7 +154,8 @@ QFuture<SyncPushResult> LanMappedSynchronisationGateway::push(const SyncPushBatc
             copy.payload = QString::fromStdString(stripped.dump());
             copy.entrepriseId = resolved.serverAuth.entrepriseId;
             copy.etablissementId = resolved.serverAuth.etablissementId;
-            copy.scope = SyncScope::Establishment;
+            // The scope stays the event's own: an account snapshot is the enterprise's, and the
+            // server keys it by enterprise alone.
             copy.tenantId.reset();
             copy.establishmentCloudId.reset();
             copy.expectedServerVersion.reset();

@@ -106,9 +106,13 @@ void ApplicationEntranteService::appliquerSecurite(qint64 entrepriseId, qint64 e
         return;
     m_c.verifierPortee();
     QString refus;
-    if (!initialSnapshot || !resultat.securityRevision || suppression) {
+    // A first pull carries the whole state and its revision; a later one the accounts changed
+    // since, one security revision each.
+    const bool entier = initialSnapshot && resultat.securityRevision.has_value();
+    const bool suivant = !entier && !suppression && m_changementsSecurite;
+    if (!suivant && (!entier || suppression)) {
         refus = messageSnapshotIncomplet();
-    } else if (!m_c.appliquerSnapshot) {
+    } else if (!suivant && !m_c.appliquerSnapshot) {
         refus = messageTypeNonPrisEnCharge();
     } else {
         QList<QVariantMap> utilisateurs;
@@ -116,7 +120,8 @@ void ApplicationEntranteService::appliquerSecurite(qint64 entrepriseId, qint64 e
             utilisateurs << changement.data;
         try {
             const QHash<QString, QString> refuses =
-                m_c.appliquerSnapshot(utilisateurs, entrepriseId, *resultat.securityRevision);
+                suivant ? m_changementsSecurite(utilisateurs, entrepriseId)
+                        : m_c.appliquerSnapshot(utilisateurs, entrepriseId, *resultat.securityRevision);
             if (m_c.rechargerSecurite)
                 m_c.rechargerSecurite();
             m_c.database.worker().executer([&] {
@@ -162,9 +167,29 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
         // One task of the business database's worker per slice: the till's own tasks run
         // between two slices.
         m_c.database.worker().executer([&] {
+            // A slice's commit writes the log without waiting for the disk: on a busy disk that
+            // wait alone outlasts the slice's budget. The page stays whole after a power cut
+            // (the log keeps each commit atomic), and the run's next write with the file's
+            // full synchronisation, its cursor's, puts the slices on disk with it: a slice lost
+            // before that is pulled again, since its versions and the cursor go with it.
+            const auto base = m_c.database.database();
+            const qint64 synchronisation =
+                base->scalar(QStringLiteral("PRAGMA synchronous")).value_or(2).toLongLong();
+            base->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            struct Retour {
+                std::shared_ptr<DatabaseConnection> base;
+                qint64 niveau;
+                ~Retour() {
+                    try {
+                        base->execute(QStringLiteral("PRAGMA synchronous = %1").arg(niveau));
+                    } catch (...) {
+                        // The connection is closing; it opens again with its own setting.
+                    }
+                }
+            } retour{base, std::clamp<qint64>(synchronisation, 0, 3)};
             const auto avant = m_c.horloge();
             auto finBoucle = avant;
-            m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+            base->transaction([&](DatabaseExecutor& transaction) {
                 tranche = {};
                 m_c.verifierPortee();
                 const auto debut = m_c.horloge();

@@ -93,6 +93,15 @@ public:
     static bool retenuParConflit(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                  qint64 entrepriseId, qint64 etablissementId);
 
+    // Applies the account snapshots of a later pull (each the change of one security revision)
+    // in its own transaction; throws to refuse them whole. Returns the users it left out, by
+    // uuid, with the sentence of their conflict. Unset: such snapshots are refused.
+    using ChangementsSecurite =
+        std::function<QHash<QString, QString>(const QList<QVariantMap>& utilisateurs, qint64 entrepriseId)>;
+    void setChangementsSecurite(ChangementsSecurite appliquer) {
+        m_changementsSecurite = std::move(appliquer);
+    }
+
     // How long one slice may hold the business database.
     void setBudgetTranche(std::chrono::nanoseconds budget) { m_budget = budget; }
     // Heard after each slice's commit (tests stop a page between two slices there).
@@ -116,6 +125,7 @@ private:
     // The last slice's hold outside its changes (begin, commit), kept off the next budget.
     std::chrono::nanoseconds m_finTranche{0};
     std::function<void(int)> m_apresTranche;
+    ChangementsSecurite m_changementsSecurite;
 };
 
 } // namespace zelvan
