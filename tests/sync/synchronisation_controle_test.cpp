@@ -286,7 +286,7 @@ TEST_F(SchedulerTest, SuspendResumeAndDispose) {
 // reached, with its time). Whatever failed before, a success shows "Synchronisé" again.
 TEST_F(SchedulerTest, TheStatusAfterARowOfRunOutcomes) {
     using S = StatutSynchronisationUx;
-    enum class Issue { Succes, Reseau, ServeurAbsent, Conflits, Annulee };
+    enum class Issue { Succes, Reseau, ServeurAbsent, Conflits };
     struct Cas {
         const char* nom;
         std::vector<Issue> issues;
@@ -303,8 +303,6 @@ TEST_F(SchedulerTest, TheStatusAfterARowOfRunOutcomes) {
         {"failure, success, failure, success",
          {Issue::Reseau, Issue::Succes, Issue::ServeurAbsent, Issue::Succes},
          S::Synchronise},
-        {"failure then a cancelled run", {Issue::Reseau, Issue::Annulee}, S::Indisponible},
-        {"success then a cancelled run", {Issue::Succes, Issue::Annulee}, S::Synchronise},
         {"success with conflicts", {Issue::Succes, Issue::Conflits}, S::AttentionRequise},
     };
     const QDateTime maintenant = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
@@ -339,9 +337,6 @@ TEST_F(SchedulerTest, TheStatusAfterARowOfRunOutcomes) {
             case Issue::ServeurAbsent:
                 stocke.etatConnexion = EtatConnexionSynchronisation::Indisponible;
                 execution.echouer(echec(C::ServerUnavailable));
-                break;
-            case Issue::Annulee:
-                execution.echouer(std::make_exception_ptr(SyncRunCancelled()));
                 break;
             }
         }

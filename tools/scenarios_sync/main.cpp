@@ -235,9 +235,17 @@ public:
                         "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
                         "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
                         "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
-                        "'scenario-sync', 'scenario-sync', 'h', 's', ?, 1, 0, ?)"),
-                    {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
-                     horloge().texteLocal()});
+                        "'scenario-sync', 'scenario-sync', ?, ?, ?, 1, 0, ?)"),
+                    // A hash and a salt of the sizes an account snapshot carries; the scenarios sign
+                    // this account in without a password.
+                    {uuidCaissier, entrepriseId, etablissementId, nomCaissier,
+                     QString::fromLatin1(QByteArray(32, 'h').toBase64()),
+                     QString::fromLatin1(QByteArray(16, 's').toBase64()), roleId, horloge().texteLocal()});
+                // The establishment it works in, as every account of the program has one.
+                txn.rawInsert(
+                    QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, "
+                                   "etablissementId) SELECT id, ? FROM utilisateurs WHERE uuid = ?"),
+                    {etablissementId, uuidCaissier});
             }
             for (const auto& ref : {QStringLiteral("P1"), QStringLiteral("P2")})
                 produit(txn, ref, entrepriseId, etablissementId);
