@@ -30,6 +30,9 @@ struct BilanApplicationEntrante {
     int tranches = 0;
     // The longest hold of the business database by one of them, its BEGIN and COMMIT included.
     std::chrono::nanoseconds tenueMax{0};
+    // The log's checkpoints taken between two slices, and the longest of them.
+    int pointsDeControle = 0;
+    std::chrono::nanoseconds pointDeControleMax{0};
 };
 
 // The inbound loop: each pulled change reaches the projection of its type inside slices of

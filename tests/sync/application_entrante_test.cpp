@@ -381,3 +381,34 @@ TEST_F(ApplicationEntrante, ConflictKeysNameTheContextTheEntityAndBothVersionsAn
 }
 
 } // namespace
+
+// A slice's commit neither waits for the disk nor copies the log back into the file: the log's
+// checkpoint, once the slices have grown it past its threshold, is a task of its own after the
+// slice; and the connection gets back its own settings afterwards, for the till's writes.
+TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnectionGetsItsSettingsBack) {
+    const auto reglage = [&](const char* pragma) {
+        return base.db().scalar(QString::fromLatin1(pragma))->toLongLong();
+    };
+    ASSERT_EQ(base.db().scalar(QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
+    base.db().execute(QStringLiteral("PRAGMA wal_autocheckpoint = 4"));
+    const qint64 synchronisation = reglage("PRAGMA synchronous");
+    ApplicationEntranteService service(collaborateurs());
+    SyncPullResult page;
+    for (int i = 0; i < 300; ++i)
+        page.changes << client(QStringLiteral("c-%1").arg(i),
+                               QStringLiteral("Client %1 ").arg(i).repeated(20));
+    const BilanApplicationEntrante bilan = service._applyPull(entreprise, etablissement, page, false);
+    EXPECT_EQ(bilan.appliques, 300);
+    EXPECT_GE(bilan.pointsDeControle, 1) << "the log grew past 4 pages";
+    EXPECT_LE(bilan.pointsDeControle, bilan.tranches);
+    EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
+    EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+
+    // A cancelled run gives the settings back too.
+    annule = true;
+    SyncPullResult autre;
+    autre.changes << client(QStringLiteral("c-x"), QStringLiteral("X"));
+    EXPECT_THROW(service._applyPull(entreprise, etablissement, autre, false), SyncRunCancelled);
+    EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
+    EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+}
