@@ -436,6 +436,47 @@ std::string SyncPullResult::encode(const QString& serverId) const {
     return sortie;
 }
 
+namespace {
+
+void ecrireAcks(std::string& sortie, const char* cle, const QList<SyncEventAck>& liste) {
+    sortie += cle;
+    sortie += '[';
+    bool premier = true;
+    for (const auto& ack : liste) {
+        if (!premier)
+            sortie += ',';
+        premier = false;
+        sortie += R"({"eventId":)";
+        ecrireTexte(sortie, ack.eventId);
+        sortie += R"(,"serverVersion":)";
+        if (ack.serverVersion)
+            ecrireEntier(sortie, *ack.serverVersion);
+        else
+            sortie += "null";
+        sortie += R"(,"message":)";
+        if (ack.message)
+            ecrireTexte(sortie, *ack.message);
+        else
+            sortie += "null";
+        sortie += '}';
+    }
+    sortie += ']';
+}
+
+} // namespace
+
+std::string SyncPushResult::encode(const QString& serverId) const {
+    std::string sortie;
+    sortie.reserve(static_cast<std::size_t>(accepted.size() + rejected.size() + conflicts.size()) * 64 + 128);
+    sortie += R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":)";
+    ecrireTexte(sortie, serverId);
+    ecrireAcks(sortie, R"(,"accepted":)", accepted);
+    ecrireAcks(sortie, R"(,"rejected":)", rejected);
+    ecrireAcks(sortie, R"(,"conflicts":)", conflicts);
+    sortie += '}';
+    return sortie;
+}
+
 std::string SyncPushBatch::encode() const {
     std::string sortie;
     sortie.reserve(static_cast<std::size_t>(events.size()) * 384 + 256);

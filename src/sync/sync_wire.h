@@ -59,6 +59,10 @@ struct SyncPushResult {
     nlohmann::ordered_json toJson() const;
     // A list whose value is not an array reads as empty.
     static SyncPushResult fromJson(const nlohmann::ordered_json& json);
+    // The whole reply text, envelope included: the same text as
+    // `SyncResponseEnvelope::wrap(serverId, toJson()).dump()`, written straight from the
+    // acknowledgements (every push is answered, and the tree was built only to be written).
+    std::string encode(const QString& serverId) const;
     bool operator==(const SyncPushResult&) const = default;
 };
 

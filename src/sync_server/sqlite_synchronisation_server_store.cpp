@@ -2,6 +2,8 @@
 
 #include "core/zelvan_exception.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 namespace {
@@ -172,6 +174,7 @@ QList<ServerChange> SqliteSynchronisationServerStore::changesAfter(qint64 entrep
                                                                    qint64 etablissementId, qint64 cursor,
                                                                    int limit) {
     QList<ServerChange> page;
+    page.reserve(std::min(limit, 1024));
     db().rawQueryEach(
         QStringLiteral("SELECT %1 FROM sync_change_log WHERE entrepriseId = ? AND etablissementId = ? "
                        "AND cursor > ? ORDER BY cursor LIMIT ?")

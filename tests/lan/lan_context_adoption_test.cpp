@@ -241,6 +241,18 @@ TEST_F(LanContextAdoption, ResolveMapsToTheServerIdsAndReadsTheCatalogueOncePerR
     EXPECT_EQ(lecturesCatalogue, 1);
     EXPECT_EQ(run.catalogueReads(), 1);
     EXPECT_EQ(acces, 10);
+    // What the run kept answers only the context it resolved: another local establishment or
+    // another signed-in user in the same run is not given that mapping.
+    SyncAuthContext ailleurs = local;
+    ailleurs.etablissementId = etablissementLocal + 1000;
+    EXPECT_EQ(echec([&] { adoption.resolve(adopte, ailleurs, &run); }),
+              "Conflit de contexte : mapping SQLite invalide.");
+    SyncAuthContext autreUtilisateur = local;
+    autreUtilisateur.userId = 43;
+    autreUtilisateur.token = QStringLiteral("jeton-2");
+    EXPECT_EQ(adoption.resolve(adopte, autreUtilisateur, &run).serverAuth,
+              (SyncAuthContext{"jeton-2", adopte.deviceId, entreprise, premier, 43}));
+    EXPECT_EQ(acces, 12);
     EXPECT_THROW(adoption.resolve(adopte, local), PermissionRefuseeException);
     droits.accorder("parametres.modifier");
 

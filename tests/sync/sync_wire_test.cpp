@@ -3,6 +3,7 @@
 #include "sync/sync_wire.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace zelvan;
 using nlohmann::ordered_json;
@@ -170,6 +171,25 @@ TEST(SyncWire, PullReplyTextIsTheDumpOfItsTree) {
     r.hasMore = false;
     EXPECT_EQ(r.encode(QStringLiteral("srv")),
               SyncResponseEnvelope::wrap(QStringLiteral("srv"), r.toJson()).dump());
+}
+
+TEST(SyncWire, PushReplyTextIsTheDumpOfItsTree) {
+    const std::vector<SyncPushResult> cas = {
+        {},
+        {{SyncEventAck{QStringLiteral("evt-1"), 3, std::nullopt}},
+         {SyncEventAck{QStringLiteral("evt-\"2\"\n"), std::nullopt,
+                       QStringLiteral("Stock insuffisant «A»\t\x01")}},
+         {SyncEventAck{QStringLiteral("évt-3"), Q_INT64_C(9007199254740993), QStringLiteral("conflit")}}},
+        {{SyncEventAck{QStringLiteral("a"), 0, QString()},
+          SyncEventAck{QStringLiteral("b"), -1, std::nullopt}},
+         {},
+         {}},
+    };
+    for (const SyncPushResult& r : cas) {
+        const std::string attendu = SyncResponseEnvelope::wrap(QStringLiteral("srv-é"), r.toJson()).dump();
+        EXPECT_EQ(r.encode(QStringLiteral("srv-é")), attendu);
+        EXPECT_EQ(SyncPushResult::fromJson(ordered_json::parse(attendu)), r);
+    }
 }
 
 TEST(SyncWire, RemoteChangeReaderDefaultsAndFailures) {
