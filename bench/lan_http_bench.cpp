@@ -2,10 +2,9 @@
 // 127.0.0.1, each read, bounded, parsed off the server's thread, authorised, validated and
 // answered by a gateway that acknowledges every event, against the same request bytes written
 // over a bare QSslSocket to a bare QSslServer that reads them and echoes a fixed reply of the
-// same size.
+// same size, the two measured in turns.
 #include "banc.h"
 #include "lan/lan_sync_server.h"
-#include "releve_ratios.h"
 #include "support/certificat_auto_signe.h"
 #include "sync/synchronisation_remote_gateway.h"
 
@@ -14,7 +13,12 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 using namespace zelvan;
 using zelvan::test::CertificatAutoSigne;
@@ -187,22 +191,25 @@ private:
     QSslServer* m_serveur = nullptr;
 };
 
-void BM_PushesThroughTheListener(benchmark::State& state) {
+// 200 pushes on one connection, in microseconds; empty when a push is not answered 200.
+std::optional<double> deuxCentsPushes(Client& client, const QList<QByteArray>& requetes) {
+    const auto debut = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPushes; ++i) {
+        if (client.echanger(requetes[i % kPostes]) != 200)
+            return std::nullopt;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+}
+
+std::vector<double> g_ecoute, g_nu;
+
+// The listener and the bare echo side by side, measured in turns within each iteration
+// (listener first, then echo first): a busy moment of the machine weighs on both alike
+// instead of on whichever benchmark ran at the time.
+void BM_PushesListenerAndBareTlsInTurns(benchmark::State& state) {
     Listener listener;
     Client client(*listener.serveur->boundPort());
-    const QList<QByteArray> requetes = lesRequetes();
-    for (auto _ : state) {
-        for (int i = 0; i < kPushes; ++i) {
-            if (client.echanger(requetes[i % kPostes]) != 200) {
-                state.SkipWithError("push refused");
-                return;
-            }
-        }
-    }
-}
-BENCHMARK(BM_PushesThroughTheListener)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SameBytesOverBareTls(benchmark::State& state) {
     // The listener's own reply to this push, so that both sides move the same bytes.
     SyncPushResult r;
     for (int i = 0; i < kEvents; ++i)
@@ -219,15 +226,26 @@ void BM_SameBytesOverBareTls(benchmark::State& state) {
     QMetaObject::invokeMethod(
         echo, [echo] { echo->demarrer(); }, Qt::BlockingQueuedConnection);
     {
-        Client client(echo->port.load());
+        Client nu(echo->port.load());
         const QList<QByteArray> requetes = lesRequetes();
+        bool ecouteDabord = true;
         for (auto _ : state) {
-            for (int i = 0; i < kPushes; ++i) {
-                if (client.echanger(requetes[i % kPostes]) != 200) {
-                    state.SkipWithError("echo failed");
-                    break;
-                }
+            std::optional<double> e;
+            std::optional<double> n;
+            if (ecouteDabord) {
+                e = deuxCentsPushes(client, requetes);
+                n = deuxCentsPushes(nu, requetes);
+            } else {
+                n = deuxCentsPushes(nu, requetes);
+                e = deuxCentsPushes(client, requetes);
             }
+            if (!e || !n) {
+                state.SkipWithError(!e ? "push refused" : "echo failed");
+                break;
+            }
+            g_ecoute.push_back(*e);
+            g_nu.push_back(*n);
+            ecouteDabord = !ecouteDabord;
         }
     }
     QMetaObject::invokeMethod(
@@ -235,16 +253,27 @@ void BM_SameBytesOverBareTls(benchmark::State& state) {
     thread.quit();
     thread.wait();
 }
-BENCHMARK(BM_SameBytesOverBareTls)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Seven rounds: 1 400 pushes over ten device keys stay under each key's 180 a minute.
+BENCHMARK(BM_PushesListenerAndBareTlsInTurns)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+double mediane(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
 ZELVAN_BANC_PRINCIPAL(lan_http_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mesure::ReleveRatios releve;
-    benchmark::RunSpecifiedBenchmarks(&releve);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    releve.ratio("lan_request_vs_bare_tls", "BM_PushesThroughTheListener", "BM_SameBytesOverBareTls", "2");
+    const double e = mediane(g_ecoute);
+    const double n = mediane(g_nu);
+    std::printf("%d pushes through the listener: %.1f us; over bare TLS: %.1f us (medians)\n", kPushes, e, n);
+    std::printf("ratio lan_request_vs_bare_tls %.3f goal 2\n", n > 0 ? e / n : 0.0);
+    std::fflush(stdout);
     return 0;
 }
