@@ -448,6 +448,40 @@ TEST_F(LanMappedGateway, PulledChangesLoseTheServerIdsAndBootstrapItemsAreChecke
     EXPECT_EQ(echecFutur(passerelle->pull(local, std::nullopt, 100)),
               "ID numérique injecté depuis un autre contexte.");
 
+    // The pulled side goes through the same checks as a push, each key on its own.
+    const struct {
+        const char* type;
+        const char* id;
+        QVariantMap donnees;
+        const char* message;
+    } refusTires[] = {
+        {"product", "p-2", {{"etablissementId", "99"}}, "ID numérique injecté depuis un autre contexte."},
+        {"stockTransfer",
+         "tr-1",
+         {{"sourceEstablishmentUuid", "etab-a"}, {"destinationEstablishmentUuid", "etab-ailleurs"}},
+         "Établissement du transfert non autorisé."},
+        {"stockTransfer",
+         "tr-2",
+         {{"sourceEstablishmentUuid", "etab-ailleurs"}},
+         "Établissement du transfert non autorisé."},
+        {"establishment", "etab-b", {{"uuid", "etab-b"}}, "Payload de contexte non autorisé ou incohérent."},
+        {"establishment",
+         "etab-a",
+         {{"uuid", "etab-a"}, {"entrepriseUuid", "ent-8"}},
+         "Payload de contexte non autorisé ou incohérent."},
+        {"enterprise", "ent-7", {{"uuid", "ent-8"}}, "Payload de contexte non autorisé ou incohérent."},
+        {"customer", "c-1", {{"enterpriseUuid", "ent-8"}}, "Payload de contexte non autorisé ou incohérent."},
+    };
+    for (const auto& k : refusTires) {
+        SyncRemoteChange c = propre;
+        c.entityType = k.type;
+        c.entityId = k.id;
+        c.data = k.donnees;
+        distante.reponseTirage.changes = {propre, c};
+        EXPECT_EQ(echecFutur(passerelle->pull(local, std::nullopt, 100)), QString::fromUtf8(k.message))
+            << k.type << " " << k.id;
+    }
+
     SyncBootstrapPage page{
         "s-1",       "product", 1, true, std::vector<json>{json{{"id", 5}, {"nom", "Sans identité"}}},
         std::nullopt};
