@@ -1,7 +1,8 @@
 // The server's reads and its first-server upload at work: one pull page of 500 changes near the
 // end of a log of 1 000 000 changes against the same page of a log of 1 000 (keyset paging costs
 // the page, not the log); the whole snapshot of 100 000 products page after page against a bare
-// keyset SELECT of the same rows; one bootstrap page of 100 products against its bare inserts.
+// keyset SELECT of the same rows, the two in turns; one bootstrap page of 100 products against
+// its bare inserts.
 #include "banc.h"
 #include "core/database_worker.h"
 #include "sql_brut.h"
@@ -124,26 +125,43 @@ QString cheminSnapshot() {
     return chemin;
 }
 
-void BM_WholeSnapshotOf100KProducts(benchmark::State& state) {
-    Serveur serveur(cheminSnapshot());
-    for (auto _ : state) {
-        qsizetype total = 0;
-        g_snapshot.push_back(chronometrer([&] {
-            std::optional<QString> curseur;
-            for (;;) {
-                const SyncPullResult page = serveur.gateway.pull({}, contexte, curseur, 1000).result();
-                total += page.changes.size();
-                curseur = page.cursor;
-                if (!page.hasMore)
-                    break;
-            }
-        }));
-        if (total != 100000)
-            state.SkipWithError("the snapshot does not hold every product");
+// The whole snapshot through the server, page after page; the number of changes it held.
+qsizetype snapshotEntier(Serveur& serveur) {
+    qsizetype total = 0;
+    std::optional<QString> curseur;
+    for (;;) {
+        const SyncPullResult page = serveur.gateway.pull({}, contexte, curseur, 1000).result();
+        total += page.changes.size();
+        curseur = page.cursor;
+        if (!page.hasMore)
+            return total;
     }
 }
 
-void BM_BareKeysetSelectOf100KProducts(benchmark::State& state) {
+// The same rows by a bare keyset SELECT, page after page; the number of rows read.
+long long selectNu(sqlite3_stmt* st) {
+    long long total = 0;
+    long long curseur = 0;
+    for (;;) {
+        sqlite3_bind_int64(st, 1, curseur);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            curseur = sqlite3_column_int64(st, 0);
+            std::string payload(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
+            benchmark::DoNotOptimize(payload);
+            ++n;
+        }
+        sqlite3_reset(st);
+        total += n;
+        if (n < 1000)
+            return total;
+    }
+}
+
+// Both walks in each iteration, in turns (the server first, then the bare SELECT first): a busy
+// moment of the machine weighs on both alike instead of on whichever ran at the time.
+void BM_WholeSnapshotAndBareSelectInTurns(benchmark::State& state) {
+    Serveur serveur(cheminSnapshot());
     sqlite3* db = nullptr;
     if (sqlite3_open(cheminSnapshot().toUtf8().constData(), &db) != SQLITE_OK)
         arreter(db, "open");
@@ -151,27 +169,28 @@ void BM_BareKeysetSelectOf100KProducts(benchmark::State& state) {
         preparer(db, "SELECT cursor, entityType, entityId, operation, serverVersion, payload FROM "
                      "sync_change_log WHERE entrepriseId = 1 AND etablissementId = 1 AND cursor > ? "
                      "ORDER BY cursor LIMIT 1000");
+    bool serveurDabord = true;
     for (auto _ : state) {
-        long long total = 0;
-        g_snapshotNu.push_back(chronometrer([&] {
-            long long curseur = 0;
-            for (;;) {
-                sqlite3_bind_int64(st, 1, curseur);
-                int n = 0;
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    curseur = sqlite3_column_int64(st, 0);
-                    std::string payload(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
-                    benchmark::DoNotOptimize(payload);
-                    ++n;
-                }
-                sqlite3_reset(st);
-                total += n;
-                if (n < 1000)
-                    break;
-            }
-        }));
-        if (total != 100000)
-            state.SkipWithError("the bare walk does not read every product");
+        qsizetype parServeur = 0;
+        long long parSelect = 0;
+        const auto serveurSeul = [&] {
+            g_snapshot.push_back(chronometrer([&] { parServeur = snapshotEntier(serveur); }));
+        };
+        const auto selectSeul = [&] {
+            g_snapshotNu.push_back(chronometrer([&] { parSelect = selectNu(st); }));
+        };
+        if (serveurDabord) {
+            serveurSeul();
+            selectSeul();
+        } else {
+            selectSeul();
+            serveurSeul();
+        }
+        serveurDabord = !serveurDabord;
+        if (parServeur != 100000 || parSelect != 100000) {
+            state.SkipWithError("a walk does not read every product");
+            break;
+        }
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -271,8 +290,7 @@ void ratio(const char* nom, const std::vector<double>& systeme, const std::vecto
 
 BENCHMARK(BM_PullPageAt1MChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PullPageAt1KChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_WholeSnapshotOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareKeysetSelectOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeSnapshotAndBareSelectInTurns)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareBootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
 
