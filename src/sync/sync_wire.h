@@ -66,6 +66,9 @@ struct SyncPushResult {
     bool operator==(const SyncPushResult&) const = default;
 };
 
+// Whether the UTF-8 text from `debut` to `fin` is one JSON object, as the JSON reader would say.
+bool syncPayloadIsJsonObject(const char* debut, const char* fin);
+
 struct SyncPushBatch {
     SyncAuthContext context;
     QList<SyncOutboxEvent> events;
