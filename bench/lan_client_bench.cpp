@@ -84,7 +84,7 @@ BancClientLan& banc() {
     return instance;
 }
 
-template <typename Action> std::optional<double> chronometre(Action&& action) {
+template <typename Action> std::optional<double> chronometreClient(Action&& action) {
     const auto debut = std::chrono::steady_clock::now();
     if (!action())
         return std::nullopt;
@@ -160,7 +160,7 @@ bool pushesNus(BancClientLan& b, std::string& erreur) {
     return true;
 }
 
-std::vector<double> g_epingle, g_nu;
+std::vector<double> g_clientEpingle, g_clientNu;
 
 // Both sides in each iteration, in turns (gateway first, then bare first): a busy moment of
 // the machine weighs on both alike instead of on whichever benchmark ran at the time.
@@ -172,23 +172,23 @@ void BM_PushesEpinglesEtNusEnAlternance(benchmark::State& state) {
         std::optional<double> e;
         std::optional<double> n;
         if (epingleDabord) {
-            e = chronometre([&] { return pushesEpingles(b, erreur); });
-            n = e ? chronometre([&] { return pushesNus(b, erreur); }) : std::nullopt;
+            e = chronometreClient([&] { return pushesEpingles(b, erreur); });
+            n = e ? chronometreClient([&] { return pushesNus(b, erreur); }) : std::nullopt;
         } else {
-            n = chronometre([&] { return pushesNus(b, erreur); });
-            e = n ? chronometre([&] { return pushesEpingles(b, erreur); }) : std::nullopt;
+            n = chronometreClient([&] { return pushesNus(b, erreur); });
+            e = n ? chronometreClient([&] { return pushesEpingles(b, erreur); }) : std::nullopt;
         }
         if (!e || !n) {
             state.SkipWithError(erreur.c_str());
             return;
         }
-        g_epingle.push_back(*e);
-        g_nu.push_back(*n);
+        g_clientEpingle.push_back(*e);
+        g_clientNu.push_back(*n);
         epingleDabord = !epingleDabord;
     }
 }
 
-double mediane(std::vector<double> v) {
+double medianeClient(std::vector<double> v) {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
@@ -204,8 +204,8 @@ ZELVAN_BANC_PRINCIPAL(lan_client_bench) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double e = mediane(g_epingle);
-    const double n = mediane(g_nu);
+    const double e = medianeClient(g_clientEpingle);
+    const double n = medianeClient(g_clientNu);
     std::printf("%d pushes through the pinned gateway: %.1f us; over a bare TLS socket: %.1f us (medians)\n",
                 kPushes, e, n);
     std::printf("ratio pinned_gateway_push_vs_bare_tls %.3f goal 1.5\n", n > 0 ? e / n : 0.0);

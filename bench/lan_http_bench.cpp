@@ -203,7 +203,7 @@ std::optional<double> deuxCentsPushes(Client& client, const QList<QByteArray>& r
 
 constexpr int kTours = 7;
 
-std::vector<double> g_ecoute, g_nu;
+std::vector<double> g_httpEcoute, g_httpNu;
 
 // The listener and the bare echo side by side, measured in turns within each iteration
 // (listener first, then echo first): a busy moment of the machine weighs on both alike
@@ -255,8 +255,8 @@ void BM_PushesListenerAndBareTlsInTurns(benchmark::State& state) {
                 state.SkipWithError("the store did not accept every event");
                 break;
             }
-            g_ecoute.push_back(*e);
-            g_nu.push_back(*n);
+            g_httpEcoute.push_back(*e);
+            g_httpNu.push_back(*n);
             ecouteDabord = !ecouteDabord;
         }
     }
@@ -268,7 +268,7 @@ void BM_PushesListenerAndBareTlsInTurns(benchmark::State& state) {
 // Seven rounds: 1 400 pushes over ten device keys stay under each key's 180 a minute.
 BENCHMARK(BM_PushesListenerAndBareTlsInTurns)->Unit(benchmark::kMillisecond)->Iterations(kTours);
 
-double mediane(std::vector<double> v) {
+double medianeHttp(std::vector<double> v) {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
@@ -282,8 +282,8 @@ ZELVAN_BANC_PRINCIPAL(lan_http_bench) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double e = mediane(g_ecoute);
-    const double n = mediane(g_nu);
+    const double e = medianeHttp(g_httpEcoute);
+    const double n = medianeHttp(g_httpNu);
     std::printf("%d pushes through the listener: %.1f us; over bare TLS: %.1f us (medians)\n", kPushes, e, n);
     std::printf("ratio lan_request_vs_bare_tls %.3f goal 2\n", n > 0 ? e / n : 0.0);
     std::fflush(stdout);
