@@ -30,10 +30,10 @@ void InMemorySynchronisationServerStore::retenir(std::function<void()> annulatio
 }
 
 template <typename T> void InMemorySynchronisationServerStore::ajouter(QSet<T>& ensemble, const T& valeur) {
-    if (ensemble.contains(valeur))
-        return;
+    const qsizetype avant = ensemble.size();
     ensemble.insert(valeur);
-    retenir([&ensemble, valeur] { ensemble.remove(valeur); });
+    if (ensemble.size() != avant)
+        retenir([&ensemble, valeur] { ensemble.remove(valeur); });
 }
 
 QString InMemorySynchronisationServerStore::cle(const ServerAggregateKey& key, const QString& suite) {

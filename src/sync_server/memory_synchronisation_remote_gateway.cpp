@@ -47,10 +47,11 @@ const QString typeDette = QStringLiteral("payableAggregate");
 // Lot quantities are compared with this margin; product stock has none.
 constexpr double toleranceLot = 0.000001;
 
-const QSet<QString>& typesAgregats() {
-    static const QSet<QString> types{typeVente,      typeAchat,      typeCreance,  typeDette,
-                                     typeInventaire, typeAjustement, typeTransfert};
-    return types;
+// Asked for every event of a push: seven comparisons, most of them settled by the length,
+// cost less than hashing the type's text.
+bool typeAgregat(const QString& type) {
+    return type == typeVente || type == typeAchat || type == typeCreance || type == typeDette ||
+           type == typeInventaire || type == typeAjustement || type == typeTransfert;
 }
 
 // The kind a business conflict of this aggregate type is told under; empty for a type without
@@ -549,12 +550,11 @@ ServerEntityKey MemorySynchronisationRemoteGateway::securityKey(qint64 entrepris
 }
 
 bool MemorySynchronisationRemoteGateway::supports(const QString& entityType) {
-    return entityType == typeSecurite || typesAgregats().contains(entityType) ||
-           SyncEntityRegistry::supports(entityType);
+    return entityType == typeSecurite || typeAgregat(entityType) || SyncEntityRegistry::supports(entityType);
 }
 
 bool MemorySynchronisationRemoteGateway::isAggregate(const QString& entityType) {
-    return typesAgregats().contains(entityType);
+    return typeAgregat(entityType);
 }
 
 qint64 MemorySynchronisationRemoteGateway::securityRevision(qint64 entrepriseId) {
