@@ -1,8 +1,8 @@
 // The server's reads and its first-server upload at work: one pull page of 500 changes near the
 // end of a log of 1 000 000 changes against the same page of a log of 1 000 (keyset paging costs
 // the page, not the log); the whole snapshot of 100 000 products page after page against a bare
-// keyset SELECT of the same rows, the two in turns; one bootstrap page of 100 products against
-// its bare inserts.
+// keyset SELECT of the same rows; one bootstrap page of 100 products against its bare inserts;
+// the last two figures measure their two sides in turns.
 #include "banc.h"
 #include "core/database_worker.h"
 #include "sql_brut.h"
@@ -203,72 +203,107 @@ std::vector<Json> cent(int serie) {
     return items;
 }
 
-void BM_BootstrapPageOf100Products(benchmark::State& state) {
-    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap/lan/zelvan_lan_server.db");
-    Serveur serveur(chemin);
-    for (auto _ : state) {
-        const int serie = ++g_serie;
-        const SyncBootstrapPage page{
-            QStringLiteral("session"), QStringLiteral("product"), serie, false, cent(serie), std::nullopt};
-        SyncBootstrapResult r;
-        g_bootstrap.push_back(
-            chronometrer([&] { r = serveur.gateway.bootstrap({}, contexte, page).result(); }));
-        if (!r.accepted)
-            state.SkipWithError("the page was not accepted");
-    }
-}
-
 // The same rows by hand: the presence check and, for each item, the entity and its change, the
 // cursor and the page key.
-void BM_BareBootstrapPageOf100Products(benchmark::State& state) {
-    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap-nu/lan/zelvan_lan_server.db");
-    LanServerDatabaseHelper(chemin).database();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(chemin.toUtf8().constData(), &db) != SQLITE_OK)
-        arreter(db, "open");
-    for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
-        pas(db, preparer(db, pragma));
-    sqlite3_stmt* existe = preparer(db, "SELECT 1 FROM sync_canonical_entities WHERE entrepriseId = 1 AND "
-                                        "etablissementId = 1 AND entityType = 'product' AND entityId = ?");
-    sqlite3_stmt* entite =
-        preparer(db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
-    sqlite3_stmt* changement =
-        preparer(db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
-    sqlite3_stmt* curseur = preparer(db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
-    sqlite3_stmt* pageCle =
-        preparer(db, "INSERT INTO sync_bootstrap_pages VALUES (?, '2026-03-10T09:00:00Z')");
-    sqlite3_stmt* debut = preparer(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* fin = preparer(db, "COMMIT");
-    long long dernier = 0;
-    for (auto _ : state) {
-        const int serie = ++g_serie;
-        const std::vector<Json> items = cent(serie);
-        g_bootstrapNu.push_back(chronometrer([&] {
-            pas(db, debut);
-            for (const Json& item : items) {
-                const std::string id = item["syncId"].get<std::string>();
-                lierTexte(existe, 1, id);
-                pas(db, existe);
-                const std::string donnees = item.dump();
-                lierTexte(entite, 1, id);
-                lierTexte(entite, 2, donnees);
-                pas(db, entite);
-                sqlite3_bind_int64(changement, 1, ++dernier);
-                lierTexte(changement, 2, id);
-                lierTexte(changement, 3, donnees);
-                pas(db, changement);
-                lierTexte(curseur, 1, std::to_string(dernier));
-                pas(db, curseur);
-            }
-            lierTexte(pageCle, 1, "1:1:session:product:" + std::to_string(serie));
-            pas(db, pageCle);
-            pas(db, fin);
-        }));
+class BootstrapNu {
+public:
+    BootstrapNu() {
+        const QString chemin = dossiers().path() + QStringLiteral("/bootstrap-nu/lan/zelvan_lan_server.db");
+        LanServerDatabaseHelper(chemin).database();
+        if (sqlite3_open(chemin.toUtf8().constData(), &m_db) != SQLITE_OK)
+            arreter(m_db, "open");
+        for (const char* pragma :
+             {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
+            pas(m_db, preparer(m_db, pragma));
+        m_existe = preparer(m_db, "SELECT 1 FROM sync_canonical_entities WHERE entrepriseId = 1 AND "
+                                  "etablissementId = 1 AND entityType = 'product' AND entityId = ?");
+        m_entite = preparer(m_db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
+        m_changement =
+            preparer(m_db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
+        m_curseur = preparer(m_db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
+        m_pageCle = preparer(m_db, "INSERT INTO sync_bootstrap_pages VALUES (?, '2026-03-10T09:00:00Z')");
+        m_debut = preparer(m_db, "BEGIN IMMEDIATE");
+        m_fin = preparer(m_db, "COMMIT");
     }
-    for (sqlite3_stmt* st : {existe, entite, changement, curseur, pageCle, debut, fin})
-        sqlite3_finalize(st);
-    sqlite3_close(db);
+    ~BootstrapNu() {
+        for (sqlite3_stmt* st : {m_existe, m_entite, m_changement, m_curseur, m_pageCle, m_debut, m_fin})
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+
+    void page(int serie, const std::vector<Json>& items) {
+        pas(m_db, m_debut);
+        for (const Json& item : items) {
+            const std::string id = item["syncId"].get<std::string>();
+            lierTexte(m_existe, 1, id);
+            pas(m_db, m_existe);
+            const std::string donnees = item.dump();
+            lierTexte(m_entite, 1, id);
+            lierTexte(m_entite, 2, donnees);
+            pas(m_db, m_entite);
+            sqlite3_bind_int64(m_changement, 1, ++m_dernier);
+            lierTexte(m_changement, 2, id);
+            lierTexte(m_changement, 3, donnees);
+            pas(m_db, m_changement);
+            lierTexte(m_curseur, 1, std::to_string(m_dernier));
+            pas(m_db, m_curseur);
+        }
+        lierTexte(m_pageCle, 1, "1:1:session:product:" + std::to_string(serie));
+        pas(m_db, m_pageCle);
+        pas(m_db, m_fin);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_existe = nullptr;
+    sqlite3_stmt* m_entite = nullptr;
+    sqlite3_stmt* m_changement = nullptr;
+    sqlite3_stmt* m_curseur = nullptr;
+    sqlite3_stmt* m_pageCle = nullptr;
+    sqlite3_stmt* m_debut = nullptr;
+    sqlite3_stmt* m_fin = nullptr;
+    long long m_dernier = 0;
+};
+
+// One bootstrap page through the server and the same page by hand, in turns (the server first,
+// then the bare inserts first): each commits with its fsync, and a busy disk or machine weighs on
+// both alike.
+void BM_BootstrapPageAndBareInsertsInTurns(benchmark::State& state) {
+    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap/lan/zelvan_lan_server.db");
+    Serveur serveur(chemin);
+    BootstrapNu nu;
+    bool serveurDabord = true;
+    for (auto _ : state) {
+        const int serieServeur = ++g_serie;
+        const SyncBootstrapPage page{QStringLiteral("session"),
+                                     QStringLiteral("product"),
+                                     serieServeur,
+                                     false,
+                                     cent(serieServeur),
+                                     std::nullopt};
+        const int serieNue = ++g_serie;
+        const std::vector<Json> items = cent(serieNue);
+        SyncBootstrapResult r;
+        const auto parServeur = [&] {
+            g_bootstrap.push_back(
+                chronometrer([&] { r = serveur.gateway.bootstrap({}, contexte, page).result(); }));
+        };
+        const auto aLaMain = [&] {
+            g_bootstrapNu.push_back(chronometrer([&] { nu.page(serieNue, items); }));
+        };
+        if (serveurDabord) {
+            parServeur();
+            aLaMain();
+        } else {
+            aLaMain();
+            parServeur();
+        }
+        serveurDabord = !serveurDabord;
+        if (!r.accepted) {
+            state.SkipWithError("the page was not accepted");
+            break;
+        }
+    }
 }
 
 double mediane(std::vector<double> v) {
@@ -291,8 +326,7 @@ void ratio(const char* nom, const std::vector<double>& systeme, const std::vecto
 BENCHMARK(BM_PullPageAt1MChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PullPageAt1KChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WholeSnapshotAndBareSelectInTurns)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareBootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BootstrapPageAndBareInsertsInTurns)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 ZELVAN_BANC_PRINCIPAL(sync_server_pull_bench) {
     QCoreApplication application(argc, argv);
