@@ -31,6 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace zelvan;
@@ -195,62 +197,85 @@ BancPasserelle& bancPasserelle() {
     return *g_passerelle;
 }
 
-void BM_RunPasserelleMappee(benchmark::State& state) {
-    BancPasserelle& b = bancPasserelle();
-    for (auto _ : state) {
-        auto distante = b.passerelle();
-        LanMappedSynchronisationGateway mappee(distante, *b.adoption, b.pairing);
-        qsizetype acceptes = 0;
-        const int avant = b.lecturesCatalogue;
-        double us = 0;
-        try {
-            us = chronometrer([&] {
-                mappee.beginRun({});
-                for (int i = 0; i < kEchanges; ++i)
-                    acceptes += mappee.push(b.local).result().accepted.size();
-                mappee.endRun();
-            });
-        } catch (const ZelvanException& e) {
-            state.SkipWithError(e.message().toStdString().c_str());
-            return;
-        }
-        distante->close();
-        if (acceptes != kEchanges * kEvenements || b.lecturesCatalogue - avant != 1) {
-            state.SkipWithError("missing acknowledgements or more than one catalogue read");
-            return;
-        }
-        g_mappee.push_back(us);
+// One run of 20 pushes through the mapping gateway, in microseconds; empty after a failure
+// (its text in `erreur`).
+std::optional<double> runMappe(BancPasserelle& b, std::string& erreur) {
+    auto distante = b.passerelle();
+    LanMappedSynchronisationGateway mappee(distante, *b.adoption, b.pairing);
+    qsizetype acceptes = 0;
+    const int avant = b.lecturesCatalogue;
+    double us = 0;
+    try {
+        us = chronometrer([&] {
+            mappee.beginRun({});
+            for (int i = 0; i < kEchanges; ++i)
+                acceptes += mappee.push(b.local).result().accepted.size();
+            mappee.endRun();
+        });
+    } catch (const ZelvanException& e) {
+        erreur = e.message().toStdString();
+        return std::nullopt;
     }
+    distante->close();
+    if (acceptes != kEchanges * kEvenements || b.lecturesCatalogue - avant != 1) {
+        erreur = "missing acknowledgements or more than one catalogue read";
+        return std::nullopt;
+    }
+    return us;
 }
 
-void BM_RunPasserelleNue(benchmark::State& state) {
+// The same run through the bare pinned gateway, the principal device's ids written by hand.
+std::optional<double> runNu(BancPasserelle& b, std::string& erreur) {
+    auto distante = b.passerelle();
+    qsizetype acceptes = 0;
+    double us = 0;
+    try {
+        us = chronometrer([&] {
+            for (int i = 0; i < kEchanges; ++i)
+                acceptes += distante->push(b.distant).result().accepted.size();
+        });
+    } catch (const ZelvanException& e) {
+        erreur = e.message().toStdString();
+        return std::nullopt;
+    }
+    distante->close();
+    if (acceptes != kEchanges * kEvenements) {
+        erreur = "missing acknowledgements";
+        return std::nullopt;
+    }
+    return us;
+}
+
+// Both runs in each iteration, in turns (mapped first, then bare first): each opens its own
+// TLS connection, and a handshake or a busy moment of the machine then weighs on both sides
+// alike instead of on whichever benchmark happened to run at the time.
+void BM_RunsMappesEtNus(benchmark::State& state) {
     BancPasserelle& b = bancPasserelle();
+    bool mappeDabord = true;
     for (auto _ : state) {
-        auto distante = b.passerelle();
-        qsizetype acceptes = 0;
-        double us = 0;
-        try {
-            us = chronometrer([&] {
-                for (int i = 0; i < kEchanges; ++i)
-                    acceptes += distante->push(b.distant).result().accepted.size();
-            });
-        } catch (const ZelvanException& e) {
-            state.SkipWithError(e.message().toStdString().c_str());
+        std::string erreur;
+        std::optional<double> m;
+        std::optional<double> n;
+        if (mappeDabord) {
+            m = runMappe(b, erreur);
+            n = m ? runNu(b, erreur) : std::nullopt;
+        } else {
+            n = runNu(b, erreur);
+            m = n ? runMappe(b, erreur) : std::nullopt;
+        }
+        if (!m || !n) {
+            state.SkipWithError(erreur.c_str());
             return;
         }
-        distante->close();
-        if (acceptes != kEchanges * kEvenements) {
-            state.SkipWithError("missing acknowledgements");
-            return;
-        }
-        g_nue.push_back(us);
+        g_mappee.push_back(*m);
+        g_nue.push_back(*n);
+        mappeDabord = !mappeDabord;
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_RunPasserelleMappee)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_RunPasserelleNue)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_RunsMappesEtNus)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_EmpreinteAppareil)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Sha256Nu)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -2,21 +2,26 @@
 // HttpSynchronisationRemoteGateway (credential read, pin, headers, per-step timers, envelope
 // check, reply read) to a scripted HTTPS server on 127.0.0.1, against the same request bytes
 // written over a bare QSslSocket to the same server, which trusts the certificate through its
-// authority list and checks nothing of the reply but its length.
+// authority list and checks nothing of the reply but its length; the two measured in turns.
 #include "banc.h"
 #include "lan/http_synchronisation_remote_gateway.h"
 #include "lan/lan_client_pairing_store.h"
 #include "lan/lan_configuration_revision.h"
 #include "lan/serveur_lan_scripte.h"
 #include "platform/secret_store.h"
-#include "releve_ratios.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimeZone>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace zelvan;
 using namespace std::chrono_literals;
@@ -79,26 +84,32 @@ BancClientLan& banc() {
     return instance;
 }
 
-void BM_PushPasserelleEpinglee(benchmark::State& state) {
-    BancClientLan& b = banc();
-    for (auto _ : state) {
-        HttpSynchronisationRemoteGateway gateway(
-            b.serveur.endpoint(), QString::fromLatin1(test::CertificatLan::principal().empreinte), kServerId,
-            b.store);
-        qsizetype acceptes = 0;
-        try {
-            for (int i = 0; i < kPushes; ++i)
-                acceptes += gateway.push(b.lot).result().accepted.size();
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
-        }
-        if (acceptes != kPushes * kEvenements) {
-            state.SkipWithError("missing acknowledgements");
-            return;
-        }
-        gateway.close();
+template <typename Action> std::optional<double> chronometreClient(Action&& action) {
+    const auto debut = std::chrono::steady_clock::now();
+    if (!action())
+        return std::nullopt;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+}
+
+// 200 pushes through a new pinned gateway (its connection and handshake included).
+bool pushesEpingles(BancClientLan& b, std::string& erreur) {
+    HttpSynchronisationRemoteGateway gateway(b.serveur.endpoint(),
+                                             QString::fromLatin1(test::CertificatLan::principal().empreinte),
+                                             kServerId, b.store);
+    qsizetype acceptes = 0;
+    try {
+        for (int i = 0; i < kPushes; ++i)
+            acceptes += gateway.push(b.lot).result().accepted.size();
+    } catch (const std::exception& e) {
+        erreur = e.what();
+        return false;
     }
+    gateway.close();
+    if (acceptes != kPushes * kEvenements) {
+        erreur = "missing acknowledgements";
+        return false;
+    }
+    return true;
 }
 
 // One reply read to its announced length.
@@ -121,46 +132,83 @@ bool lireReponse(QSslSocket& socket, QEventLoop& boucle) {
     }
 }
 
-void BM_PushTlsNu(benchmark::State& state) {
-    BancClientLan& b = banc();
-    for (auto _ : state) {
-        QSslSocket socket;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({test::CertificatLan::principal().certificat});
-        socket.setSslConfiguration(configuration);
-        QEventLoop boucle;
-        QObject::connect(&socket, &QSslSocket::readyRead, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::encrypted, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::disconnected, &boucle, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::errorOccurred, &boucle, &QEventLoop::quit);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), b.serveur.port());
-        if (!socket.isEncrypted())
-            boucle.exec();
-        if (!socket.isEncrypted()) {
-            state.SkipWithError("no TLS connection");
-            return;
-        }
-        for (int i = 0; i < kPushes; ++i) {
-            socket.write(b.requeteBrute);
-            if (!lireReponse(socket, boucle)) {
-                state.SkipWithError("no reply");
-                return;
-            }
+// The same 200 request texts over a new bare TLS socket (its handshake included).
+bool pushesNus(BancClientLan& b, std::string& erreur) {
+    QSslSocket socket;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({test::CertificatLan::principal().certificat});
+    socket.setSslConfiguration(configuration);
+    QEventLoop boucle;
+    QObject::connect(&socket, &QSslSocket::readyRead, &boucle, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::encrypted, &boucle, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::disconnected, &boucle, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::errorOccurred, &boucle, &QEventLoop::quit);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), b.serveur.port());
+    if (!socket.isEncrypted())
+        boucle.exec();
+    if (!socket.isEncrypted()) {
+        erreur = "no TLS connection";
+        return false;
+    }
+    for (int i = 0; i < kPushes; ++i) {
+        socket.write(b.requeteBrute);
+        if (!lireReponse(socket, boucle)) {
+            erreur = "no reply";
+            return false;
         }
     }
+    return true;
+}
+
+std::vector<double> g_clientEpingle, g_clientNu;
+
+// Both sides in each iteration, in turns (gateway first, then bare first): a busy moment of
+// the machine weighs on both alike instead of on whichever benchmark ran at the time.
+void BM_PushesEpinglesEtNusEnAlternance(benchmark::State& state) {
+    BancClientLan& b = banc();
+    bool epingleDabord = true;
+    for (auto _ : state) {
+        std::string erreur;
+        std::optional<double> e;
+        std::optional<double> n;
+        if (epingleDabord) {
+            e = chronometreClient([&] { return pushesEpingles(b, erreur); });
+            n = e ? chronometreClient([&] { return pushesNus(b, erreur); }) : std::nullopt;
+        } else {
+            n = chronometreClient([&] { return pushesNus(b, erreur); });
+            e = n ? chronometreClient([&] { return pushesEpingles(b, erreur); }) : std::nullopt;
+        }
+        if (!e || !n) {
+            state.SkipWithError(erreur.c_str());
+            return;
+        }
+        g_clientEpingle.push_back(*e);
+        g_clientNu.push_back(*n);
+        epingleDabord = !epingleDabord;
+    }
+}
+
+double medianeClient(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
 
-BENCHMARK(BM_PushPasserelleEpinglee)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_PushTlsNu)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_PushesEpinglesEtNusEnAlternance)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 ZELVAN_BANC_PRINCIPAL(lan_client_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mesure::ReleveRatios releve;
-    benchmark::RunSpecifiedBenchmarks(&releve);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    releve.ratio("pinned_gateway_push_vs_bare_tls", "BM_PushPasserelleEpinglee", "BM_PushTlsNu", "1.5");
+    const double e = medianeClient(g_clientEpingle);
+    const double n = medianeClient(g_clientNu);
+    std::printf("%d pushes through the pinned gateway: %.1f us; over a bare TLS socket: %.1f us (medians)\n",
+                kPushes, e, n);
+    std::printf("ratio pinned_gateway_push_vs_bare_tls %.3f goal 1.5\n", n > 0 ? e / n : 0.0);
+    std::fflush(stdout);
     return 0;
 }

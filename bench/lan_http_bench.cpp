@@ -1,20 +1,27 @@
 // The principal device's listener at work: 200 pushes of 50 events over one TLS connection on
 // 127.0.0.1, each read, bounded, parsed off the server's thread, authorised, validated and
-// answered by a gateway that acknowledges every event, against the same request bytes written
+// accepted by the server logic over an in-memory store, against the same request bytes written
 // over a bare QSslSocket to a bare QSslServer that reads them and echoes a fixed reply of the
-// same size.
+// same size, the two measured in turns.
 #include "banc.h"
 #include "lan/lan_sync_server.h"
-#include "releve_ratios.h"
 #include "support/certificat_auto_signe.h"
 #include "sync/synchronisation_remote_gateway.h"
+#include "sync_server/in_memory_synchronisation_server_store.h"
+#include "sync_server/memory_synchronisation_remote_gateway.h"
+#include "sync_server/sync_token_grants.h"
 
 #include <QCoreApplication>
 #include <QFuture>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 using namespace zelvan;
 using zelvan::test::CertificatAutoSigne;
@@ -23,26 +30,6 @@ namespace {
 
 constexpr int kPushes = 200;
 constexpr int kEvents = 50;
-
-class PasserelleAccepte final : public SynchronisationRemoteGateway {
-public:
-    QFuture<SyncServerStatus> status(const SyncAuthContext&) override {
-        return QtFuture::makeReadyFuture(SyncServerStatus{std::nullopt, true, std::nullopt});
-    }
-    QFuture<SyncPushResult> push(const SyncPushBatch& batch) override {
-        SyncPushResult r;
-        for (const auto& e : batch.events)
-            r.accepted.append(SyncEventAck{e.eventId, 1, std::nullopt});
-        return QtFuture::makeReadyFuture(r);
-    }
-    QFuture<SyncPullResult> pull(const SyncAuthContext&, const std::optional<QString>&,
-                                 std::optional<int>) override {
-        return QtFuture::makeReadyFuture(SyncPullResult{});
-    }
-    QFuture<SyncBootstrapResult> bootstrap(const SyncAuthContext&, const SyncBootstrapPage&) override {
-        return QtFuture::makeReadyFuture(SyncBootstrapResult{});
-    }
-};
 
 class ToutAutorise final : public LanDeviceAuthenticator {
 public:
@@ -55,7 +42,16 @@ public:
 // would.
 constexpr int kPostes = 10;
 
-QByteArray requetePush(int poste) {
+// Push `serie` of the run: fifty product creates of its own, named with fixed widths so that
+// every reply has the same length.
+std::string idDe(int serie, int i) {
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "p-%05d-%02d", serie, i);
+    return texte;
+}
+
+QByteArray requetePush(int serie) {
+    const int poste = serie % kPostes;
     const std::string deviceId = "poste-" + std::to_string(poste);
     nlohmann::ordered_json corps = nlohmann::ordered_json::object();
     corps["schema"] = "ZELVAN_SYNC_BATCH";
@@ -65,10 +61,10 @@ QByteArray requetePush(int poste) {
     corps["etablissementId"] = 1;
     corps["events"] = nlohmann::ordered_json::array();
     for (int i = 0; i < kEvents; ++i) {
-        const std::string id = "p-" + std::to_string(i);
+        const std::string id = idDe(serie, i);
         corps["events"].push_back(nlohmann::ordered_json::parse(
             R"({"eventId": "evt-)" + id + R"(", "entityType": "product", "entityId": ")" + id +
-            R"(", "operation": "update", "localVersion": 2, "scope": "establishment", "expectedServerVersion": 1,
+            R"(", "operation": "create", "localVersion": 1, "scope": "establishment", "expectedServerVersion": null,
             "payload": {"syncId": ")" +
             id +
             R"(", "nom": "Savon", "prixVente": 1500, "stock": 12.5, "actif": 1, "entrepriseId": 1},
@@ -83,10 +79,11 @@ QByteArray requetePush(int poste) {
            QByteArray::number(texte.size()) + "\r\n\r\n" + texte;
 }
 
-QList<QByteArray> lesRequetes() {
+// Every push of the run, each with its own events: the store accepts each one anew.
+QList<QByteArray> lesRequetes(int pushes) {
     QList<QByteArray> requetes;
-    for (int poste = 0; poste < kPostes; ++poste)
-        requetes.append(requetePush(poste));
+    for (int serie = 0; serie < pushes; ++serie)
+        requetes.append(requetePush(serie));
     return requetes;
 }
 
@@ -113,17 +110,23 @@ public:
                 attendu = fin + 4 + tampon.mid(cl + 16, tampon.indexOf("\r\n", cl) - cl - 16).toLongLong();
             }
         }
+        dernier = tampon.mid(fin + 4);
         return tampon.mid(9, 3).toInt();
     }
     QSslSocket m_socket;
+    QByteArray dernier; // the body of the last reply
 };
 
+// The listener over the server logic and an in-memory store, on its own thread.
 struct Listener {
     QThread thread;
-    PasserelleAccepte passerelle;
+    InMemorySynchronisationServerStore store;
+    SyncTokenGrants grants;
+    MemorySynchronisationRemoteGateway passerelle{store, grants};
     ToutAutorise autorise;
     LanSyncServer* serveur = nullptr;
     Listener() {
+        passerelle.registerToken(QStringLiteral("jeton-banc"), {1}, 1, {}, 1, true);
         thread.start();
         LanSyncServerSetup setup;
         setup.configuration.address = QStringLiteral("127.0.0.1");
@@ -187,26 +190,33 @@ private:
     QSslServer* m_serveur = nullptr;
 };
 
-void BM_PushesThroughTheListener(benchmark::State& state) {
+// Pushes `premier` to `premier` + 199 on one connection, in microseconds; empty when one is not
+// answered 200.
+std::optional<double> deuxCentsPushes(Client& client, const QList<QByteArray>& requetes, int premier) {
+    const auto debut = std::chrono::steady_clock::now();
+    for (int i = premier; i < premier + kPushes; ++i) {
+        if (client.echanger(requetes[i]) != 200)
+            return std::nullopt;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+}
+
+constexpr int kTours = 7;
+
+std::vector<double> g_httpEcoute, g_httpNu;
+
+// The listener and the bare echo side by side, measured in turns within each iteration
+// (listener first, then echo first): a busy moment of the machine weighs on both alike
+// instead of on whichever benchmark ran at the time.
+void BM_PushesListenerAndBareTlsInTurns(benchmark::State& state) {
     Listener listener;
     Client client(*listener.serveur->boundPort());
-    const QList<QByteArray> requetes = lesRequetes();
-    for (auto _ : state) {
-        for (int i = 0; i < kPushes; ++i) {
-            if (client.echanger(requetes[i % kPostes]) != 200) {
-                state.SkipWithError("push refused");
-                return;
-            }
-        }
-    }
-}
-BENCHMARK(BM_PushesThroughTheListener)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SameBytesOverBareTls(benchmark::State& state) {
-    // The listener's own reply to this push, so that both sides move the same bytes.
+    // A reply of the listener's length to each push (every event accepted at version 1), so that
+    // both sides move the same bytes.
     SyncPushResult r;
     for (int i = 0; i < kEvents; ++i)
-        r.accepted.append(SyncEventAck{QStringLiteral("evt-p-%1").arg(i), 1, std::nullopt});
+        r.accepted.append(SyncEventAck{QString::fromStdString("evt-" + idDe(0, i)), 1, std::nullopt});
     const QByteArray corps =
         QByteArray::fromStdString(SyncResponseEnvelope::wrap(QStringLiteral("srv-banc"), r.toJson()).dump());
     const QByteArray reponse =
@@ -219,15 +229,35 @@ void BM_SameBytesOverBareTls(benchmark::State& state) {
     QMetaObject::invokeMethod(
         echo, [echo] { echo->demarrer(); }, Qt::BlockingQueuedConnection);
     {
-        Client client(echo->port.load());
-        const QList<QByteArray> requetes = lesRequetes();
+        Client nu(echo->port.load());
+        const QList<QByteArray> requetes = lesRequetes(kTours * kPushes);
+        bool ecouteDabord = true;
+        int tour = 0;
         for (auto _ : state) {
-            for (int i = 0; i < kPushes; ++i) {
-                if (client.echanger(requetes[i % kPostes]) != 200) {
-                    state.SkipWithError("echo failed");
-                    break;
-                }
+            const int premier = tour++ * kPushes;
+            std::optional<double> e;
+            std::optional<double> n;
+            if (ecouteDabord) {
+                e = deuxCentsPushes(client, requetes, premier);
+                n = deuxCentsPushes(nu, requetes, premier);
+            } else {
+                n = deuxCentsPushes(nu, requetes, premier);
+                e = deuxCentsPushes(client, requetes, premier);
             }
+            if (!e || !n) {
+                state.SkipWithError(!e ? "push refused" : "echo failed");
+                break;
+            }
+            // The store took every event of the last push.
+            const SyncPushResult reponse =
+                SyncPushResult::fromJson(nlohmann::ordered_json::parse(client.dernier.toStdString()));
+            if (reponse.accepted.size() != kEvents || client.dernier.size() != corps.size()) {
+                state.SkipWithError("the store did not accept every event");
+                break;
+            }
+            g_httpEcoute.push_back(*e);
+            g_httpNu.push_back(*n);
+            ecouteDabord = !ecouteDabord;
         }
     }
     QMetaObject::invokeMethod(
@@ -235,16 +265,27 @@ void BM_SameBytesOverBareTls(benchmark::State& state) {
     thread.quit();
     thread.wait();
 }
-BENCHMARK(BM_SameBytesOverBareTls)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Seven rounds: 1 400 pushes over ten device keys stay under each key's 180 a minute.
+BENCHMARK(BM_PushesListenerAndBareTlsInTurns)->Unit(benchmark::kMillisecond)->Iterations(kTours);
+
+double medianeHttp(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
 ZELVAN_BANC_PRINCIPAL(lan_http_bench) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mesure::ReleveRatios releve;
-    benchmark::RunSpecifiedBenchmarks(&releve);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    releve.ratio("lan_request_vs_bare_tls", "BM_PushesThroughTheListener", "BM_SameBytesOverBareTls", "2");
+    const double e = medianeHttp(g_httpEcoute);
+    const double n = medianeHttp(g_httpNu);
+    std::printf("%d pushes through the listener: %.1f us; over bare TLS: %.1f us (medians)\n", kPushes, e, n);
+    std::printf("ratio lan_request_vs_bare_tls %.3f goal 2\n", n > 0 ? e / n : 0.0);
+    std::fflush(stdout);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The server's reads and its first-server upload at work: one pull page of 500 changes near the
 // end of a log of 1 000 000 changes against the same page of a log of 1 000 (keyset paging costs
 // the page, not the log); the whole snapshot of 100 000 products page after page against a bare
-// keyset SELECT of the same rows; one bootstrap page of 100 products against its bare inserts.
+// keyset SELECT of the same rows; one bootstrap page of 100 products against its bare inserts;
+// the last two figures measure their two sides in turns.
 #include "banc.h"
 #include "core/database_worker.h"
 #include "sql_brut.h"
@@ -124,26 +125,43 @@ QString cheminSnapshot() {
     return chemin;
 }
 
-void BM_WholeSnapshotOf100KProducts(benchmark::State& state) {
-    Serveur serveur(cheminSnapshot());
-    for (auto _ : state) {
-        qsizetype total = 0;
-        g_snapshot.push_back(chronometrer([&] {
-            std::optional<QString> curseur;
-            for (;;) {
-                const SyncPullResult page = serveur.gateway.pull({}, contexte, curseur, 1000).result();
-                total += page.changes.size();
-                curseur = page.cursor;
-                if (!page.hasMore)
-                    break;
-            }
-        }));
-        if (total != 100000)
-            state.SkipWithError("the snapshot does not hold every product");
+// The whole snapshot through the server, page after page; the number of changes it held.
+qsizetype snapshotEntier(Serveur& serveur) {
+    qsizetype total = 0;
+    std::optional<QString> curseur;
+    for (;;) {
+        const SyncPullResult page = serveur.gateway.pull({}, contexte, curseur, 1000).result();
+        total += page.changes.size();
+        curseur = page.cursor;
+        if (!page.hasMore)
+            return total;
     }
 }
 
-void BM_BareKeysetSelectOf100KProducts(benchmark::State& state) {
+// The same rows by a bare keyset SELECT, page after page; the number of rows read.
+long long selectNu(sqlite3_stmt* st) {
+    long long total = 0;
+    long long curseur = 0;
+    for (;;) {
+        sqlite3_bind_int64(st, 1, curseur);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            curseur = sqlite3_column_int64(st, 0);
+            std::string payload(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
+            benchmark::DoNotOptimize(payload);
+            ++n;
+        }
+        sqlite3_reset(st);
+        total += n;
+        if (n < 1000)
+            return total;
+    }
+}
+
+// Both walks in each iteration, in turns (the server first, then the bare SELECT first): a busy
+// moment of the machine weighs on both alike instead of on whichever ran at the time.
+void BM_WholeSnapshotAndBareSelectInTurns(benchmark::State& state) {
+    Serveur serveur(cheminSnapshot());
     sqlite3* db = nullptr;
     if (sqlite3_open(cheminSnapshot().toUtf8().constData(), &db) != SQLITE_OK)
         arreter(db, "open");
@@ -151,27 +169,28 @@ void BM_BareKeysetSelectOf100KProducts(benchmark::State& state) {
         preparer(db, "SELECT cursor, entityType, entityId, operation, serverVersion, payload FROM "
                      "sync_change_log WHERE entrepriseId = 1 AND etablissementId = 1 AND cursor > ? "
                      "ORDER BY cursor LIMIT 1000");
+    bool serveurDabord = true;
     for (auto _ : state) {
-        long long total = 0;
-        g_snapshotNu.push_back(chronometrer([&] {
-            long long curseur = 0;
-            for (;;) {
-                sqlite3_bind_int64(st, 1, curseur);
-                int n = 0;
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    curseur = sqlite3_column_int64(st, 0);
-                    std::string payload(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
-                    benchmark::DoNotOptimize(payload);
-                    ++n;
-                }
-                sqlite3_reset(st);
-                total += n;
-                if (n < 1000)
-                    break;
-            }
-        }));
-        if (total != 100000)
-            state.SkipWithError("the bare walk does not read every product");
+        qsizetype parServeur = 0;
+        long long parSelect = 0;
+        const auto serveurSeul = [&] {
+            g_snapshot.push_back(chronometrer([&] { parServeur = snapshotEntier(serveur); }));
+        };
+        const auto selectSeul = [&] {
+            g_snapshotNu.push_back(chronometrer([&] { parSelect = selectNu(st); }));
+        };
+        if (serveurDabord) {
+            serveurSeul();
+            selectSeul();
+        } else {
+            selectSeul();
+            serveurSeul();
+        }
+        serveurDabord = !serveurDabord;
+        if (parServeur != 100000 || parSelect != 100000) {
+            state.SkipWithError("a walk does not read every product");
+            break;
+        }
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -184,72 +203,107 @@ std::vector<Json> cent(int serie) {
     return items;
 }
 
-void BM_BootstrapPageOf100Products(benchmark::State& state) {
-    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap/lan/zelvan_lan_server.db");
-    Serveur serveur(chemin);
-    for (auto _ : state) {
-        const int serie = ++g_serie;
-        const SyncBootstrapPage page{
-            QStringLiteral("session"), QStringLiteral("product"), serie, false, cent(serie), std::nullopt};
-        SyncBootstrapResult r;
-        g_bootstrap.push_back(
-            chronometrer([&] { r = serveur.gateway.bootstrap({}, contexte, page).result(); }));
-        if (!r.accepted)
-            state.SkipWithError("the page was not accepted");
-    }
-}
-
 // The same rows by hand: the presence check and, for each item, the entity and its change, the
 // cursor and the page key.
-void BM_BareBootstrapPageOf100Products(benchmark::State& state) {
-    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap-nu/lan/zelvan_lan_server.db");
-    LanServerDatabaseHelper(chemin).database();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(chemin.toUtf8().constData(), &db) != SQLITE_OK)
-        arreter(db, "open");
-    for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
-        pas(db, preparer(db, pragma));
-    sqlite3_stmt* existe = preparer(db, "SELECT 1 FROM sync_canonical_entities WHERE entrepriseId = 1 AND "
-                                        "etablissementId = 1 AND entityType = 'product' AND entityId = ?");
-    sqlite3_stmt* entite =
-        preparer(db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
-    sqlite3_stmt* changement =
-        preparer(db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
-    sqlite3_stmt* curseur = preparer(db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
-    sqlite3_stmt* pageCle =
-        preparer(db, "INSERT INTO sync_bootstrap_pages VALUES (?, '2026-03-10T09:00:00Z')");
-    sqlite3_stmt* debut = preparer(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* fin = preparer(db, "COMMIT");
-    long long dernier = 0;
-    for (auto _ : state) {
-        const int serie = ++g_serie;
-        const std::vector<Json> items = cent(serie);
-        g_bootstrapNu.push_back(chronometrer([&] {
-            pas(db, debut);
-            for (const Json& item : items) {
-                const std::string id = item["syncId"].get<std::string>();
-                lierTexte(existe, 1, id);
-                pas(db, existe);
-                const std::string donnees = item.dump();
-                lierTexte(entite, 1, id);
-                lierTexte(entite, 2, donnees);
-                pas(db, entite);
-                sqlite3_bind_int64(changement, 1, ++dernier);
-                lierTexte(changement, 2, id);
-                lierTexte(changement, 3, donnees);
-                pas(db, changement);
-                lierTexte(curseur, 1, std::to_string(dernier));
-                pas(db, curseur);
-            }
-            lierTexte(pageCle, 1, "1:1:session:product:" + std::to_string(serie));
-            pas(db, pageCle);
-            pas(db, fin);
-        }));
+class BootstrapNu {
+public:
+    BootstrapNu() {
+        const QString chemin = dossiers().path() + QStringLiteral("/bootstrap-nu/lan/zelvan_lan_server.db");
+        LanServerDatabaseHelper(chemin).database();
+        if (sqlite3_open(chemin.toUtf8().constData(), &m_db) != SQLITE_OK)
+            arreter(m_db, "open");
+        for (const char* pragma :
+             {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
+            pas(m_db, preparer(m_db, pragma));
+        m_existe = preparer(m_db, "SELECT 1 FROM sync_canonical_entities WHERE entrepriseId = 1 AND "
+                                  "etablissementId = 1 AND entityType = 'product' AND entityId = ?");
+        m_entite = preparer(m_db, "INSERT INTO sync_canonical_entities VALUES (1, 1, 'product', ?, 1, 0, ?)");
+        m_changement =
+            preparer(m_db, "INSERT INTO sync_change_log VALUES (?, 1, 1, 'product', ?, 'create', 1, ?)");
+        m_curseur = preparer(m_db, "INSERT OR REPLACE INTO server_metadata VALUES ('lastCursor', ?)");
+        m_pageCle = preparer(m_db, "INSERT INTO sync_bootstrap_pages VALUES (?, '2026-03-10T09:00:00Z')");
+        m_debut = preparer(m_db, "BEGIN IMMEDIATE");
+        m_fin = preparer(m_db, "COMMIT");
     }
-    for (sqlite3_stmt* st : {existe, entite, changement, curseur, pageCle, debut, fin})
-        sqlite3_finalize(st);
-    sqlite3_close(db);
+    ~BootstrapNu() {
+        for (sqlite3_stmt* st : {m_existe, m_entite, m_changement, m_curseur, m_pageCle, m_debut, m_fin})
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+
+    void page(int serie, const std::vector<Json>& items) {
+        pas(m_db, m_debut);
+        for (const Json& item : items) {
+            const std::string id = item["syncId"].get<std::string>();
+            lierTexte(m_existe, 1, id);
+            pas(m_db, m_existe);
+            const std::string donnees = item.dump();
+            lierTexte(m_entite, 1, id);
+            lierTexte(m_entite, 2, donnees);
+            pas(m_db, m_entite);
+            sqlite3_bind_int64(m_changement, 1, ++m_dernier);
+            lierTexte(m_changement, 2, id);
+            lierTexte(m_changement, 3, donnees);
+            pas(m_db, m_changement);
+            lierTexte(m_curseur, 1, std::to_string(m_dernier));
+            pas(m_db, m_curseur);
+        }
+        lierTexte(m_pageCle, 1, "1:1:session:product:" + std::to_string(serie));
+        pas(m_db, m_pageCle);
+        pas(m_db, m_fin);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_existe = nullptr;
+    sqlite3_stmt* m_entite = nullptr;
+    sqlite3_stmt* m_changement = nullptr;
+    sqlite3_stmt* m_curseur = nullptr;
+    sqlite3_stmt* m_pageCle = nullptr;
+    sqlite3_stmt* m_debut = nullptr;
+    sqlite3_stmt* m_fin = nullptr;
+    long long m_dernier = 0;
+};
+
+// One bootstrap page through the server and the same page by hand, in turns (the server first,
+// then the bare inserts first): each commits with its fsync, and a busy disk or machine weighs on
+// both alike.
+void BM_BootstrapPageAndBareInsertsInTurns(benchmark::State& state) {
+    const QString chemin = dossiers().path() + QStringLiteral("/bootstrap/lan/zelvan_lan_server.db");
+    Serveur serveur(chemin);
+    BootstrapNu nu;
+    bool serveurDabord = true;
+    for (auto _ : state) {
+        const int serieServeur = ++g_serie;
+        const SyncBootstrapPage page{QStringLiteral("session"),
+                                     QStringLiteral("product"),
+                                     serieServeur,
+                                     false,
+                                     cent(serieServeur),
+                                     std::nullopt};
+        const int serieNue = ++g_serie;
+        const std::vector<Json> items = cent(serieNue);
+        SyncBootstrapResult r;
+        const auto parServeur = [&] {
+            g_bootstrap.push_back(
+                chronometrer([&] { r = serveur.gateway.bootstrap({}, contexte, page).result(); }));
+        };
+        const auto aLaMain = [&] {
+            g_bootstrapNu.push_back(chronometrer([&] { nu.page(serieNue, items); }));
+        };
+        if (serveurDabord) {
+            parServeur();
+            aLaMain();
+        } else {
+            aLaMain();
+            parServeur();
+        }
+        serveurDabord = !serveurDabord;
+        if (!r.accepted) {
+            state.SkipWithError("the page was not accepted");
+            break;
+        }
+    }
 }
 
 double mediane(std::vector<double> v) {
@@ -271,10 +325,8 @@ void ratio(const char* nom, const std::vector<double>& systeme, const std::vecto
 
 BENCHMARK(BM_PullPageAt1MChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PullPageAt1KChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_WholeSnapshotOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareKeysetSelectOf100KProducts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareBootstrapPageOf100Products)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WholeSnapshotAndBareSelectInTurns)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BootstrapPageAndBareInsertsInTurns)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 ZELVAN_BANC_PRINCIPAL(sync_server_pull_bench) {
     QCoreApplication application(argc, argv);

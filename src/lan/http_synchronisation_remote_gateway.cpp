@@ -153,7 +153,7 @@ nlohmann::ordered_json HttpSynchronisationRemoteGateway::send(const QByteArray& 
 }
 
 nlohmann::ordered_json
-HttpSynchronisationRemoteGateway::validateEnvelope(const nlohmann::ordered_json& reply) const {
+HttpSynchronisationRemoteGateway::validateEnvelope(nlohmann::ordered_json reply) const {
     SyncResponseEnvelope::check(reply, m_serverId);
     return reply;
 }

@@ -49,7 +49,8 @@ public:
     nlohmann::ordered_json request(const QByteArray& method, const QString& path,
                                    const SyncAuthContext& context,
                                    const std::optional<nlohmann::ordered_json>& body);
-    nlohmann::ordered_json validateEnvelope(const nlohmann::ordered_json& reply) const;
+    // Takes the reply and hands it back once checked: a pull page of 8 MiB is never copied.
+    nlohmann::ordered_json validateEnvelope(nlohmann::ordered_json reply) const;
 
 private:
     // `request` over a body already written as text.

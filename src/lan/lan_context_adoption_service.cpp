@@ -207,6 +207,22 @@ LanResolvedContext LanContextAdoptionService::resolve(const LanClientPairing& pa
         lan_adoption::refuser("Adoption explicite du contexte LAN requise.");
     const LanContextCatalog& stocke = *pairing.contextCatalog;
     checkGrant(pairing, stocke);
+    // Within a run the local binding does not move (a reset of the data stops the runs first):
+    // its rows and the catalogue's match are read by the run's first exchange, not by each.
+    const QString cleRun = QStringLiteral("%1|%2|%3|%4|%5")
+                               .arg(pairing.serverId, local.deviceId)
+                               .arg(local.entrepriseId)
+                               .arg(local.etablissementId)
+                               .arg(stocke.entrepriseId());
+    const auto pourLocal = [&local](const LanResolvedContext& r) {
+        LanResolvedContext resolu = r;
+        resolu.serverAuth = local;
+        resolu.serverAuth.entrepriseId = r.serverAuth.entrepriseId;
+        resolu.serverAuth.etablissementId = r.serverAuth.etablissementId;
+        return resolu;
+    };
+    if (run && run->m_resolved && run->m_resolvedKey == cleRun)
+        return pourLocal(*run->m_resolved);
 
     struct Lecture {
         std::optional<QString> lien;
@@ -277,7 +293,12 @@ LanResolvedContext LanContextAdoptionService::resolve(const LanClientPairing& pa
     SyncAuthContext serveur = local;
     serveur.entrepriseId = stocke.entrepriseId();
     serveur.etablissementId = etablissement->id;
-    return {stocke, *etablissement, serveur};
+    LanResolvedContext resolu{stocke, *etablissement, serveur};
+    if (run) {
+        run->m_resolved = resolu;
+        run->m_resolvedKey = cleRun;
+    }
+    return resolu;
 }
 
 void LanContextAdoptionService::enableAuthorizedContexts(SynchronisationSettingsService& settings) {

@@ -30,7 +30,9 @@ struct LanResolvedContext {
 
 // One synchronisation run as the context resolution sees it: the run's own access check
 // (the signed-in user may synchronise this context, not the settings right), and the
-// principal device's catalogue read once for the whole run. A run is used on one thread.
+// principal device's catalogue read once for the whole run, and the local binding it resolved
+// to, read from the local database by the run's first exchange only. A run is used on one
+// thread.
 class LanContextRun {
 public:
     explicit LanContextRun(std::function<void()> accessCheck) : m_accessCheck(std::move(accessCheck)) {}
@@ -47,6 +49,9 @@ private:
     std::function<void()> m_accessCheck;
     std::optional<LanContextCatalog> m_catalogue;
     int m_reads = 0;
+    // The last resolution that succeeded, for the pairing and local context named by the key.
+    std::optional<LanResolvedContext> m_resolved;
+    QString m_resolvedKey;
 };
 
 // Adopts the enterprise and establishments the principal device lets this device use into the

@@ -63,6 +63,25 @@ nlohmann::ordered_json toJson(const QVariantMap& map) {
         QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact).toStdString());
 }
 
+// The members of a pulled change's data that the id and uuid checks read, and only those: the
+// checks then convert a handful of values, not the whole payload, for every change of a page.
+QVariantMap checkedPart(const QVariantMap& map) {
+    static const char* const keys[] = {"entrepriseId",
+                                       "etablissementId",
+                                       "uuid",
+                                       "entrepriseUuid",
+                                       "enterpriseUuid",
+                                       "sourceEstablishmentUuid",
+                                       "destinationEstablishmentUuid"};
+    QVariantMap part;
+    for (const char* key : keys) {
+        const auto it = map.constFind(QLatin1String(key));
+        if (it != map.constEnd())
+            part.insert(it.key(), it.value());
+    }
+    return part;
+}
+
 } // namespace lan_mapped
 
 LanMappedSynchronisationGateway::LanMappedSynchronisationGateway(
@@ -95,7 +114,7 @@ nlohmann::ordered_json LanMappedSynchronisationGateway::withoutLocalIds(const nl
 
 QVariantMap LanMappedSynchronisationGateway::withoutLocalIds(const QVariantMap& map,
                                                              const SyncAuthContext& context) {
-    lan_mapped::refuseForeignIds(lan_mapped::toJson(map), context);
+    lan_mapped::refuseForeignIds(lan_mapped::toJson(lan_mapped::checkedPart(map)), context);
     QVariantMap copy = map;
     for (const char* key : lan_mapped::localIdKeys)
         copy.remove(QString::fromLatin1(key));
@@ -184,7 +203,8 @@ QFuture<SyncPullResult> LanMappedSynchronisationGateway::pull(const SyncAuthCont
             // The principal device's own numeric ids are the ones expected here.
             SyncRemoteChange copy = change;
             copy.data = withoutLocalIds(change.data, resolved.serverAuth);
-            check(change.entityType, change.entityId, lan_mapped::toJson(copy.data), resolved);
+            check(change.entityType, change.entityId, lan_mapped::toJson(lan_mapped::checkedPart(copy.data)),
+                  resolved);
             copy.scope = QStringLiteral("establishment");
             mapped.changes.append(std::move(copy));
         }

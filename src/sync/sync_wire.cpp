@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace zelvan {
@@ -436,6 +437,197 @@ std::string SyncPullResult::encode(const QString& serverId) const {
     return sortie;
 }
 
+namespace {
+
+void ecrireAcks(std::string& sortie, const char* cle, const QList<SyncEventAck>& liste) {
+    sortie += cle;
+    sortie += '[';
+    bool premier = true;
+    for (const auto& ack : liste) {
+        if (!premier)
+            sortie += ',';
+        premier = false;
+        sortie += R"({"eventId":)";
+        ecrireTexte(sortie, ack.eventId);
+        sortie += R"(,"serverVersion":)";
+        if (ack.serverVersion)
+            ecrireEntier(sortie, *ack.serverVersion);
+        else
+            sortie += "null";
+        sortie += R"(,"message":)";
+        if (ack.message)
+            ecrireTexte(sortie, *ack.message);
+        else
+            sortie += "null";
+        sortie += '}';
+    }
+    sortie += ']';
+}
+
+} // namespace
+
+std::string SyncPushResult::encode(const QString& serverId) const {
+    std::string sortie;
+    sortie.reserve(static_cast<std::size_t>(accepted.size() + rejected.size() + conflicts.size()) * 64 + 128);
+    sortie += R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":)";
+    ecrireTexte(sortie, serverId);
+    ecrireAcks(sortie, R"(,"accepted":)", accepted);
+    ecrireAcks(sortie, R"(,"rejected":)", rejected);
+    ecrireAcks(sortie, R"(,"conflicts":)", conflicts);
+    sortie += '}';
+    return sortie;
+}
+
+namespace {
+
+// Says that a text is one JSON object when it plainly is: texts without escapes or control
+// characters, numbers of JSON's grammar, nesting up to 64. Anything else it does not vouch for,
+// and the full reader decides. The outbox's payloads are nearly all of the plain kind.
+class ObjetJsonSimple {
+public:
+    ObjetJsonSimple(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
+
+    bool verifier() {
+        blancs();
+        if (m_p == m_fin || *m_p != '{' || !valeur(0))
+            return false;
+        blancs();
+        return m_p == m_fin;
+    }
+
+private:
+    void blancs() {
+        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool mot(const char* attendu, std::size_t n) {
+        if (static_cast<std::size_t>(m_fin - m_p) < n || std::memcmp(m_p, attendu, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    bool texte() {
+        ++m_p;
+        while (m_p != m_fin && *m_p != '"') {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '\\' || c < 0x20)
+                return false;
+            ++m_p;
+        }
+        if (m_p == m_fin)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool chiffres() {
+        const char* debut = m_p;
+        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p != debut;
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double.
+    bool nombre() {
+        const char* debut = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_fin || *m_p < '0' || *m_p > '9')
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else
+            chiffres();
+        if (m_p != m_fin && *m_p == '.') {
+            ++m_p;
+            if (!chiffres())
+                return false;
+        }
+        if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!chiffres())
+                return false;
+        }
+        double d = 0;
+        const auto [fin, erreur] = std::from_chars(debut, m_p, d);
+        return erreur == std::errc() && fin == m_p;
+    }
+
+    bool valeur(int profondeur) {
+        if (m_p == m_fin)
+            return false;
+        switch (*m_p) {
+        case '{':
+        case '[':
+            return suite(*m_p == '{', profondeur + 1);
+        case '"':
+            return texte();
+        case 't':
+            return mot("true", 4);
+        case 'f':
+            return mot("false", 5);
+        case 'n':
+            return mot("null", 4);
+        default:
+            return nombre();
+        }
+    }
+
+    // The members of an object, or the elements of an array, up to its closing bracket.
+    bool suite(bool objet, int profondeur) {
+        if (profondeur > 64)
+            return false;
+        const char fermeture = objet ? '}' : ']';
+        ++m_p;
+        blancs();
+        if (m_p != m_fin && *m_p == fermeture) {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            blancs();
+            if (objet) {
+                if (m_p == m_fin || *m_p != '"' || !texte())
+                    return false;
+                blancs();
+                if (m_p == m_fin || *m_p != ':')
+                    return false;
+                ++m_p;
+                blancs();
+            }
+            if (!valeur(profondeur))
+                return false;
+            blancs();
+            if (m_p == m_fin)
+                return false;
+            if (*m_p == fermeture) {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+        }
+    }
+
+    const char* m_p;
+    const char* m_fin;
+};
+
+} // namespace
+
+bool syncPayloadIsJsonObject(const char* debut, const char* fin) {
+    while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
+        ++debut;
+    if (debut == fin || *debut != '{')
+        return false;
+    return ObjetJsonSimple(debut, fin).verifier() || ordered_json::accept(debut, fin);
+}
+
 std::string SyncPushBatch::encode() const {
     std::string sortie;
     sortie.reserve(static_cast<std::size_t>(events.size()) * 384 + 256);
@@ -464,7 +656,7 @@ std::string SyncPushBatch::encode() const {
         const char* fin = debut + payload.size();
         while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
             ++debut;
-        if (debut == fin || *debut != '{' || !ordered_json::accept(debut, fin))
+        if (!syncPayloadIsJsonObject(debut, fin))
             throw FormatError(QStringLiteral("Payload d’événement illisible."));
         if (!premier)
             sortie += ',';

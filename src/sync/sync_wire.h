@@ -59,8 +59,15 @@ struct SyncPushResult {
     nlohmann::ordered_json toJson() const;
     // A list whose value is not an array reads as empty.
     static SyncPushResult fromJson(const nlohmann::ordered_json& json);
+    // The whole reply text, envelope included: the same text as
+    // `SyncResponseEnvelope::wrap(serverId, toJson()).dump()`, written straight from the
+    // acknowledgements (every push is answered, and the tree was built only to be written).
+    std::string encode(const QString& serverId) const;
     bool operator==(const SyncPushResult&) const = default;
 };
+
+// Whether the UTF-8 text from `debut` to `fin` is one JSON object, as the JSON reader would say.
+bool syncPayloadIsJsonObject(const char* debut, const char* fin);
 
 struct SyncPushBatch {
     SyncAuthContext context;

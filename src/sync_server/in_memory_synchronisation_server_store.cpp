@@ -2,16 +2,38 @@
 
 #include "core/zelvan_exception.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 void InMemorySynchronisationServerStore::operation(const std::function<void()>& travail) {
-    Etat avant = m_etat;
+    const std::size_t debut = m_annulations.size();
+    ++m_operations;
     try {
         travail();
     } catch (...) {
-        m_etat = std::move(avant);
+        --m_operations;
+        while (m_annulations.size() > debut) {
+            const std::function<void()> annulation = std::move(m_annulations.back());
+            m_annulations.pop_back();
+            annulation();
+        }
         throw;
     }
+    if (--m_operations == 0)
+        m_annulations.clear();
+}
+
+void InMemorySynchronisationServerStore::retenir(std::function<void()> annulation) {
+    if (m_operations > 0)
+        m_annulations.push_back(std::move(annulation));
+}
+
+template <typename T> void InMemorySynchronisationServerStore::ajouter(QSet<T>& ensemble, const T& valeur) {
+    const qsizetype avant = ensemble.size();
+    ensemble.insert(valeur);
+    if (ensemble.size() != avant)
+        retenir([&ensemble, valeur] { ensemble.remove(valeur); });
 }
 
 QString InMemorySynchronisationServerStore::cle(const ServerAggregateKey& key, const QString& suite) {
@@ -33,7 +55,15 @@ std::optional<ServerEntity> InMemorySynchronisationServerStore::entity(qint64 en
 void InMemorySynchronisationServerStore::upsertEntity(const ServerEntity& e) {
     if (e.serverVersion <= 0)
         throw StateError(QStringLiteral("Version serveur invalide."));
-    m_etat.entites[{e.entrepriseId, e.etablissementId, e.entityType, e.entityId}] = e;
+    const CleEntite cleEntite{e.entrepriseId, e.etablissementId, e.entityType, e.entityId};
+    const auto it = m_etat.entites.find(cleEntite);
+    if (it == m_etat.entites.end()) {
+        m_etat.entites.emplace(cleEntite, e);
+        retenir([this, cleEntite] { m_etat.entites.erase(cleEntite); });
+    } else {
+        retenir([this, cleEntite, ancienne = it->second] { m_etat.entites[cleEntite] = ancienne; });
+        it->second = e;
+    }
 }
 
 bool InMemorySynchronisationServerStore::eventProcessed(const QString& eventId) {
@@ -41,7 +71,7 @@ bool InMemorySynchronisationServerStore::eventProcessed(const QString& eventId) 
 }
 
 void InMemorySynchronisationServerStore::recordEvent(const QString& eventId, const QString&) {
-    m_etat.evenements.insert(eventId);
+    ajouter(m_etat.evenements, eventId);
 }
 
 bool InMemorySynchronisationServerStore::aggregateProcessed(const ServerAggregateKey& key) {
@@ -49,7 +79,7 @@ bool InMemorySynchronisationServerStore::aggregateProcessed(const ServerAggregat
 }
 
 void InMemorySynchronisationServerStore::recordAggregate(const ServerAggregateKey& key) {
-    m_etat.agregats.insert(cle(key));
+    ajouter(m_etat.agregats, cle(key));
 }
 
 bool InMemorySynchronisationServerStore::lineProcessed(const ServerAggregateKey& key,
@@ -59,7 +89,7 @@ bool InMemorySynchronisationServerStore::lineProcessed(const ServerAggregateKey&
 
 void InMemorySynchronisationServerStore::recordLine(const ServerAggregateKey& key,
                                                     const QString& lineSyncId) {
-    m_etat.lignes.insert(cle(key, lineSyncId));
+    ajouter(m_etat.lignes, cle(key, lineSyncId));
 }
 
 bool InMemorySynchronisationServerStore::allocationProcessed(const ServerAggregateKey& key,
@@ -69,13 +99,17 @@ bool InMemorySynchronisationServerStore::allocationProcessed(const ServerAggrega
 
 void InMemorySynchronisationServerStore::recordAllocation(const ServerAggregateKey& key,
                                                           const QString& allocationSyncId) {
-    m_etat.allocations.insert(cle(key, allocationSyncId));
+    ajouter(m_etat.allocations, cle(key, allocationSyncId));
 }
 
 qint64 InMemorySynchronisationServerStore::appendChange(const ServerChange& change) {
     ServerChange c = change;
     c.cursor = ++m_etat.dernierCurseur;
     m_etat.changements.append(c);
+    retenir([this] {
+        m_etat.changements.removeLast();
+        --m_etat.dernierCurseur;
+    });
     return c.cursor;
 }
 
@@ -87,11 +121,12 @@ QList<ServerChange> InMemorySynchronisationServerStore::changesAfter(qint64 entr
                                                                      qint64 etablissementId, qint64 cursor,
                                                                      int limit) {
     QList<ServerChange> page;
-    for (const auto& c : m_etat.changements) {
-        if (page.size() >= limit)
-            break;
-        if (c.entrepriseId == entrepriseId && c.etablissementId == etablissementId && c.cursor > cursor)
-            page.append(c);
+    // The log is in cursor order: the page starts at the first change past `cursor`.
+    auto it = std::upper_bound(m_etat.changements.cbegin(), m_etat.changements.cend(), cursor,
+                               [](qint64 c, const ServerChange& change) { return c < change.cursor; });
+    for (; it != m_etat.changements.cend() && page.size() < limit; ++it) {
+        if (it->entrepriseId == entrepriseId && it->etablissementId == etablissementId)
+            page.append(*it);
     }
     return page;
 }
@@ -116,7 +151,7 @@ bool InMemorySynchronisationServerStore::tenantKnown(qint64 entrepriseId) {
 }
 
 void InMemorySynchronisationServerStore::recordTenant(qint64 entrepriseId) {
-    m_etat.tenants.insert(entrepriseId);
+    ajouter(m_etat.tenants, entrepriseId);
 }
 
 bool InMemorySynchronisationServerStore::bootstrapPageAccepted(const QString& pageKey) {
@@ -124,7 +159,7 @@ bool InMemorySynchronisationServerStore::bootstrapPageAccepted(const QString& pa
 }
 
 void InMemorySynchronisationServerStore::recordBootstrapPage(const QString& pageKey, const QString&) {
-    m_etat.pages.insert(pageKey);
+    ajouter(m_etat.pages, pageKey);
 }
 
 std::optional<qint64> InMemorySynchronisationServerStore::securityRevision(qint64 entrepriseId) {
@@ -135,6 +170,11 @@ std::optional<qint64> InMemorySynchronisationServerStore::securityRevision(qint6
 }
 
 void InMemorySynchronisationServerStore::setSecurityRevision(qint64 entrepriseId, qint64 revision) {
+    const auto it = m_etat.revisions.constFind(entrepriseId);
+    if (it == m_etat.revisions.cend())
+        retenir([this, entrepriseId] { m_etat.revisions.remove(entrepriseId); });
+    else
+        retenir([this, entrepriseId, ancienne = *it] { m_etat.revisions.insert(entrepriseId, ancienne); });
     m_etat.revisions.insert(entrepriseId, revision);
 }
 

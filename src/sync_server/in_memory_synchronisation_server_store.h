@@ -4,13 +4,16 @@
 
 #include <QMap>
 #include <QSet>
+#include <functional>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace zelvan {
 
 // The store of the server logic's unit tests: the same contract as the SQLite one, in memory.
-// An operation works on a copy that replaces the state only when it returns.
+// Each change made inside an operation records how to undo it; an operation that throws undoes
+// its own changes, last first, so that an operation costs what it touches, not the whole state.
 class InMemorySynchronisationServerStore : public SynchronisationServerStore {
 public:
     void operation(const std::function<void()>& travail) override;
@@ -55,8 +58,14 @@ private:
         QMap<qint64, qint64> revisions;
     };
     static QString cle(const ServerAggregateKey& key, const QString& suite = {});
+    // Keeps `annulation` for the operation under way (nothing to undo outside one).
+    void retenir(std::function<void()> annulation);
+    // Adds `valeur` to `ensemble`, to be taken out again if the operation fails.
+    template <typename T> void ajouter(QSet<T>& ensemble, const T& valeur);
 
     Etat m_etat;
+    std::vector<std::function<void()>> m_annulations;
+    int m_operations = 0;
 };
 
 } // namespace zelvan

@@ -16,7 +16,9 @@
 #include <QPromise>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -45,10 +47,11 @@ const QString typeDette = QStringLiteral("payableAggregate");
 // Lot quantities are compared with this margin; product stock has none.
 constexpr double toleranceLot = 0.000001;
 
-const QSet<QString>& typesAgregats() {
-    static const QSet<QString> types{typeVente,      typeAchat,      typeCreance,  typeDette,
-                                     typeInventaire, typeAjustement, typeTransfert};
-    return types;
+// Asked for every event of a push: seven comparisons, most of them settled by the length,
+// cost less than hashing the type's text.
+bool typeAgregat(const QString& type) {
+    return type == typeVente || type == typeAchat || type == typeCreance || type == typeDette ||
+           type == typeInventaire || type == typeAjustement || type == typeTransfert;
 }
 
 // The kind a business conflict of this aggregate type is told under; empty for a type without
@@ -164,8 +167,231 @@ private:
     std::vector<Cadre> m_pile;
 };
 
+// The stored payloads as the server writes them (compact JSON, texts without escapes) read
+// straight into the same values as `LecteurVariant` gives, with JSON's own grammar. Anything
+// else it declines (an escape, a control character, a number past 64 bits, a deeper nesting)
+// and the full reader then reads the text, or refuses it, as before.
+class LectureDirecte {
+public:
+    LectureDirecte(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
+
+    bool lire(QVariant& racine) {
+        blancs();
+        if (!valeur(racine, 0))
+            return false;
+        blancs();
+        return m_p == m_fin;
+    }
+
+private:
+    static constexpr int kProfondeur = 64;
+
+    void blancs() {
+        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool mot(const char* attendu, std::size_t n) {
+        if (static_cast<std::size_t>(m_fin - m_p) < n || std::memcmp(m_p, attendu, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    bool valeur(QVariant& sortie, int profondeur) {
+        if (m_p == m_fin)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return objet(sortie, profondeur + 1);
+        case '[':
+            return tableau(sortie, profondeur + 1);
+        case '"': {
+            QString t;
+            if (!texte(t))
+                return false;
+            sortie = std::move(t);
+            return true;
+        }
+        case 't':
+            sortie = true;
+            return mot("true", 4);
+        case 'f':
+            sortie = false;
+            return mot("false", 5);
+        case 'n':
+            sortie = QVariant();
+            return mot("null", 4);
+        default:
+            return nombre(sortie);
+        }
+    }
+
+    bool texte(QString& sortie) {
+        ++m_p; // the opening quote
+        const char* debut = m_p;
+        bool ascii = true;
+        while (m_p != m_fin && *m_p != '"') {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '\\' || c < 0x20)
+                return false;
+            ascii = ascii && c < 0x80;
+            ++m_p;
+        }
+        if (m_p == m_fin)
+            return false;
+        const auto n = static_cast<qsizetype>(m_p - debut);
+        // The text came from a QString: its bytes are valid UTF-8.
+        sortie = ascii ? QString::fromLatin1(debut, n) : QString::fromUtf8(debut, n);
+        ++m_p;
+        return true;
+    }
+
+    bool chiffres() {
+        const char* debut = m_p;
+        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p != debut;
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool nombre(QVariant& sortie) {
+        const char* debut = m_p;
+        const bool negatif = *m_p == '-';
+        if (negatif)
+            ++m_p;
+        if (m_p == m_fin || *m_p < '0' || *m_p > '9')
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else
+            chiffres();
+        bool entier = true;
+        if (m_p != m_fin && *m_p == '.') {
+            ++m_p;
+            entier = false;
+            if (!chiffres())
+                return false;
+        }
+        if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            entier = false;
+            if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!chiffres())
+                return false;
+        }
+        if (!entier) {
+            double d = 0;
+            const auto [fin, erreur] = std::from_chars(debut, m_p, d);
+            if (erreur != std::errc() || fin != m_p)
+                return false;
+            sortie = d;
+            return true;
+        }
+        if (negatif) {
+            qint64 n = 0;
+            const auto [fin, erreur] = std::from_chars(debut, m_p, n);
+            if (erreur != std::errc() || fin != m_p)
+                return false;
+            sortie = n;
+            return true;
+        }
+        std::uint64_t n = 0;
+        const auto [fin, erreur] = std::from_chars(debut, m_p, n);
+        if (erreur != std::errc() || fin != m_p)
+            return false;
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            sortie = static_cast<qint64>(n);
+        else
+            sortie = static_cast<double>(n);
+        return true;
+    }
+
+    bool objet(QVariant& sortie, int profondeur) {
+        if (profondeur > kProfondeur)
+            return false;
+        ++m_p;
+        QVariantMap map;
+        blancs();
+        if (m_p != m_fin && *m_p == '}') {
+            ++m_p;
+            sortie = std::move(map);
+            return true;
+        }
+        for (;;) {
+            blancs();
+            if (m_p == m_fin || *m_p != '"')
+                return false;
+            QString cle;
+            if (!texte(cle))
+                return false;
+            blancs();
+            if (m_p == m_fin || *m_p != ':')
+                return false;
+            ++m_p;
+            blancs();
+            QVariant v;
+            if (!valeur(v, profondeur))
+                return false;
+            // A key met twice keeps its last value.
+            map.insert(cle, std::move(v));
+            blancs();
+            if (m_p == m_fin)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                sortie = std::move(map);
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+        }
+    }
+
+    bool tableau(QVariant& sortie, int profondeur) {
+        if (profondeur > kProfondeur)
+            return false;
+        ++m_p;
+        QVariantList liste;
+        blancs();
+        if (m_p != m_fin && *m_p == ']') {
+            ++m_p;
+            sortie = std::move(liste);
+            return true;
+        }
+        for (;;) {
+            blancs();
+            QVariant v;
+            if (!valeur(v, profondeur))
+                return false;
+            liste.append(std::move(v));
+            blancs();
+            if (m_p == m_fin)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                sortie = std::move(liste);
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+        }
+    }
+
+    const char* m_p;
+    const char* m_fin;
+};
+
 QVariantMap lireDonnees(const QString& texteJson) {
-    const std::string texte = texteJson.toStdString();
+    const QByteArray utf8 = texteJson.toUtf8();
+    QVariant direct;
+    if (LectureDirecte(utf8.constData(), utf8.constData() + utf8.size()).lire(direct) &&
+        direct.typeId() == QMetaType::QVariantMap)
+        return direct.toMap();
+    const std::string texte = utf8.toStdString();
     LecteurVariant lecteur;
     if (!ordered_json::sax_parse(texte, &lecteur) || lecteur.racine.typeId() != QMetaType::QVariantMap)
         throw StateError(QStringLiteral("Donnée serveur illisible."));
@@ -324,12 +550,11 @@ ServerEntityKey MemorySynchronisationRemoteGateway::securityKey(qint64 entrepris
 }
 
 bool MemorySynchronisationRemoteGateway::supports(const QString& entityType) {
-    return entityType == typeSecurite || typesAgregats().contains(entityType) ||
-           SyncEntityRegistry::supports(entityType);
+    return entityType == typeSecurite || typeAgregat(entityType) || SyncEntityRegistry::supports(entityType);
 }
 
 bool MemorySynchronisationRemoteGateway::isAggregate(const QString& entityType) {
-    return typesAgregats().contains(entityType);
+    return typeAgregat(entityType);
 }
 
 qint64 MemorySynchronisationRemoteGateway::securityRevision(qint64 entrepriseId) {
@@ -1214,14 +1439,20 @@ SyncPullResult MemorySynchronisationRemoteGateway::pullDansOperation(const SyncA
             securite << c;
     }
     QList<ServerChange> fusion;
-    fusion.reserve(propres.size() + securite.size());
-    std::merge(propres.cbegin(), propres.cend(), securite.cbegin(), securite.cend(),
-               std::back_inserter(fusion),
-               [](const ServerChange& a, const ServerChange& b) { return a.cursor < b.cursor; });
+    if (securite.isEmpty()) {
+        // The usual page: the establishment's changes alone, taken as they are.
+        fusion = std::move(propres);
+    } else {
+        fusion.reserve(propres.size() + securite.size());
+        std::merge(propres.cbegin(), propres.cend(), securite.cbegin(), securite.cend(),
+                   std::back_inserter(fusion),
+                   [](const ServerChange& a, const ServerChange& b) { return a.cursor < b.cursor; });
+    }
     if (!limit && fusion.size() > taille)
         throw LanHttpFailure(SyncWireError::PayloadTooLarge);
     qsizetype poids = 0;
     qint64 dernier = depuis;
+    resultat.changes.reserve(std::min<qsizetype>(fusion.size(), taille));
     for (const ServerChange& c : fusion) {
         if (resultat.changes.size() >= taille)
             break;

@@ -2,6 +2,8 @@
 
 #include "core/zelvan_exception.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 namespace {
@@ -53,11 +55,15 @@ void SqliteSynchronisationServerStore::operation(const std::function<void()>& tr
         initialize();
     struct Fin {
         DatabaseExecutor*& transaction;
-        ~Fin() { transaction = nullptr; }
+        std::optional<qint64>& dernierCurseur;
+        ~Fin() {
+            transaction = nullptr;
+            dernierCurseur.reset();
+        }
     };
     m_connexion->transaction([&](DatabaseExecutor& txn) {
         m_transaction = &txn;
-        Fin fin{m_transaction};
+        Fin fin{m_transaction, m_dernierCurseur};
         travail();
     });
 }
@@ -154,8 +160,13 @@ void SqliteSynchronisationServerStore::recordAllocation(const ServerAggregateKey
 }
 
 qint64 SqliteSynchronisationServerStore::lastCursor() {
+    if (m_transaction && m_dernierCurseur)
+        return *m_dernierCurseur;
     const auto valeur = metadonnee(QStringLiteral("lastCursor"));
-    return valeur ? valeur->toLongLong() : 0;
+    const qint64 curseur = valeur ? valeur->toLongLong() : 0;
+    if (m_transaction)
+        m_dernierCurseur = curseur;
+    return curseur;
 }
 
 qint64 SqliteSynchronisationServerStore::appendChange(const ServerChange& c) {
@@ -165,6 +176,8 @@ qint64 SqliteSynchronisationServerStore::appendChange(const ServerChange& c) {
                  {curseur, c.entrepriseId, c.etablissementId, c.entityType, c.entityId, c.operation,
                   c.serverVersion, c.payload});
     ecrireMetadonnee(QStringLiteral("lastCursor"), QString::number(curseur));
+    if (m_transaction)
+        m_dernierCurseur = curseur;
     return curseur;
 }
 
@@ -172,6 +185,7 @@ QList<ServerChange> SqliteSynchronisationServerStore::changesAfter(qint64 entrep
                                                                    qint64 etablissementId, qint64 cursor,
                                                                    int limit) {
     QList<ServerChange> page;
+    page.reserve(std::min(limit, 1024));
     db().rawQueryEach(
         QStringLiteral("SELECT %1 FROM sync_change_log WHERE entrepriseId = ? AND etablissementId = ? "
                        "AND cursor > ? ORDER BY cursor LIMIT ?")

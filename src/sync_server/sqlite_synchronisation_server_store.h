@@ -52,6 +52,9 @@ private:
     LanServerDatabaseHelper& m_helper;
     std::shared_ptr<DatabaseConnection> m_connexion;
     DatabaseExecutor* m_transaction = nullptr;
+    // The last cursor as this operation last read or moved it: an operation that appends a
+    // hundred changes reads it once, not before each one. Forgotten when the operation ends.
+    std::optional<qint64> m_dernierCurseur;
 };
 
 } // namespace zelvan

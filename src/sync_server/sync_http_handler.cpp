@@ -230,7 +230,11 @@ private:
             batch.context = m_auth;
             batch.events = SyncPushEventReader::readAll(
                 m_body, m_auth, Horloge::texteUtc(QDateTime::currentMSecsSinceEpoch() * 1000));
-            limited(gateway->push(batch), [this](const SyncPushResult& r) { return envelope(r.toJson()); });
+            limited(gateway->push(batch), [serverId](const SyncPushResult& r) {
+                SyncHttpReply reply;
+                reply.encoded = r.encode(serverId);
+                return reply;
+            });
         } else if (path == kPull) {
             std::optional<QString> cursor;
             if (m_body.contains("cursor") && m_body["cursor"].is_string())

@@ -241,6 +241,18 @@ TEST_F(LanContextAdoption, ResolveMapsToTheServerIdsAndReadsTheCatalogueOncePerR
     EXPECT_EQ(lecturesCatalogue, 1);
     EXPECT_EQ(run.catalogueReads(), 1);
     EXPECT_EQ(acces, 10);
+    // What the run kept answers only the context it resolved: another local establishment or
+    // another signed-in user in the same run is not given that mapping.
+    SyncAuthContext ailleurs = local;
+    ailleurs.etablissementId = etablissementLocal + 1000;
+    EXPECT_EQ(echec([&] { adoption.resolve(adopte, ailleurs, &run); }),
+              "Conflit de contexte : mapping SQLite invalide.");
+    SyncAuthContext autreUtilisateur = local;
+    autreUtilisateur.userId = 43;
+    autreUtilisateur.token = QStringLiteral("jeton-2");
+    EXPECT_EQ(adoption.resolve(adopte, autreUtilisateur, &run).serverAuth,
+              (SyncAuthContext{"jeton-2", adopte.deviceId, entreprise, premier, 43}));
+    EXPECT_EQ(acces, 12);
     EXPECT_THROW(adoption.resolve(adopte, local), PermissionRefuseeException);
     droits.accorder("parametres.modifier");
 
@@ -442,6 +454,40 @@ TEST_F(LanMappedGateway, PulledChangesLoseTheServerIdsAndBootstrapItemsAreChecke
     distante.reponseTirage.changes = {etranger};
     EXPECT_EQ(echecFutur(passerelle->pull(local, std::nullopt, 100)),
               "ID numérique injecté depuis un autre contexte.");
+
+    // The pulled side goes through the same checks as a push, each key on its own.
+    const struct {
+        const char* type;
+        const char* id;
+        QVariantMap donnees;
+        const char* message;
+    } refusTires[] = {
+        {"product", "p-2", {{"etablissementId", "99"}}, "ID numérique injecté depuis un autre contexte."},
+        {"stockTransfer",
+         "tr-1",
+         {{"sourceEstablishmentUuid", "etab-a"}, {"destinationEstablishmentUuid", "etab-ailleurs"}},
+         "Établissement du transfert non autorisé."},
+        {"stockTransfer",
+         "tr-2",
+         {{"sourceEstablishmentUuid", "etab-ailleurs"}},
+         "Établissement du transfert non autorisé."},
+        {"establishment", "etab-b", {{"uuid", "etab-b"}}, "Payload de contexte non autorisé ou incohérent."},
+        {"establishment",
+         "etab-a",
+         {{"uuid", "etab-a"}, {"entrepriseUuid", "ent-8"}},
+         "Payload de contexte non autorisé ou incohérent."},
+        {"enterprise", "ent-7", {{"uuid", "ent-8"}}, "Payload de contexte non autorisé ou incohérent."},
+        {"customer", "c-1", {{"enterpriseUuid", "ent-8"}}, "Payload de contexte non autorisé ou incohérent."},
+    };
+    for (const auto& k : refusTires) {
+        SyncRemoteChange c = propre;
+        c.entityType = k.type;
+        c.entityId = k.id;
+        c.data = k.donnees;
+        distante.reponseTirage.changes = {propre, c};
+        EXPECT_EQ(echecFutur(passerelle->pull(local, std::nullopt, 100)), QString::fromUtf8(k.message))
+            << k.type << " " << k.id;
+    }
 
     SyncBootstrapPage page{
         "s-1",       "product", 1, true, std::vector<json>{json{{"id", 5}, {"nom", "Sans identité"}}},

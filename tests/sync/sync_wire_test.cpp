@@ -3,6 +3,8 @@
 #include "sync/sync_wire.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace zelvan;
 using nlohmann::ordered_json;
@@ -170,6 +172,72 @@ TEST(SyncWire, PullReplyTextIsTheDumpOfItsTree) {
     r.hasMore = false;
     EXPECT_EQ(r.encode(QStringLiteral("srv")),
               SyncResponseEnvelope::wrap(QStringLiteral("srv"), r.toJson()).dump());
+}
+
+// A payload goes into a push as it is written once it reads as one JSON object: the same
+// answer as the full JSON reader, for plain texts and for every kind it must not let through.
+TEST(SyncWire, APayloadIsTakenExactlyWhenTheJsonReaderReadsOneObject) {
+    const std::vector<std::string> textes = {
+        R"({"syncId":"p-1","nom":"Savon","prixVente":1500,"stock":12.5,"actif":1})",
+        R"(  { "a" : [ 1 , -0 , 0.5 , 1e5 , -2.5E-3 , true , false , null , "" , {} , [] ] }  )",
+        "{\"nom\":\"Crème brûlée\"}",
+        "{\"e\":\"tab\\t \\\"q\\\" \\u00e9\"}",
+        R"({"big":1e400,"tiny":1e-400,"u":18446744073709551616})",
+        R"({"a":1,"a":2})",
+        std::string(70, '[').insert(0, "{\"p\":") + "1" + std::string(70, ']') + "}",
+        R"({"a":01})",
+        R"({"a":1.})",
+        R"({"a":.5})",
+        R"({"a":+1})",
+        R"({"a":-})",
+        R"({"a":1e})",
+        R"({"a":1,})",
+        R"({"a":[1,]})",
+        R"({"a":tru})",
+        R"({"a":nul})",
+        R"({"a":1} x)",
+        R"({"a":1}})",
+        "{\"a\":\"\x01\"}",
+        R"({"a":"open})",
+        R"({"a" 1})",
+        R"({a:1})",
+        R"({"a":"\q"})",
+        "[1,2]",
+        R"("texte")",
+        "",
+        "   ",
+        "{",
+        "}",
+        R"({"a":[1,2})",
+        R"({"a":{"b":1])",
+    };
+    for (const std::string& t : textes) {
+        const char* debut = t.data();
+        const char* fin = debut + t.size();
+        const std::size_t blanc = t.find_first_not_of(" \t\r\n");
+        const bool attendu =
+            blanc != std::string::npos && t[blanc] == '{' && ordered_json::accept(debut + blanc, fin);
+        EXPECT_EQ(syncPayloadIsJsonObject(debut, fin), attendu) << t;
+    }
+}
+
+TEST(SyncWire, PushReplyTextIsTheDumpOfItsTree) {
+    const std::vector<SyncPushResult> cas = {
+        {},
+        {{SyncEventAck{QStringLiteral("evt-1"), 3, std::nullopt}},
+         {SyncEventAck{QStringLiteral("evt-\"2\"\n"), std::nullopt,
+                       QStringLiteral("Stock insuffisant «A»\t\x01")}},
+         {SyncEventAck{QStringLiteral("évt-3"), Q_INT64_C(9007199254740993), QStringLiteral("conflit")}}},
+        {{SyncEventAck{QStringLiteral("a"), 0, QString()},
+          SyncEventAck{QStringLiteral("b"), -1, std::nullopt}},
+         {},
+         {}},
+    };
+    for (const SyncPushResult& r : cas) {
+        const std::string attendu = SyncResponseEnvelope::wrap(QStringLiteral("srv-é"), r.toJson()).dump();
+        EXPECT_EQ(r.encode(QStringLiteral("srv-é")), attendu);
+        EXPECT_EQ(SyncPushResult::fromJson(ordered_json::parse(attendu)), r);
+    }
 }
 
 TEST(SyncWire, RemoteChangeReaderDefaultsAndFailures) {

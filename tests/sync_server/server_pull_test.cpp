@@ -1,8 +1,13 @@
 #include "support_serveur.h"
 
+#include "core/zelvan_exception.h"
 #include "sync/lan_http_failure.h"
+#include "sync/sync_wire.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace zelvan;
 using namespace zelvan::test_serveur;
@@ -36,6 +41,38 @@ std::optional<QString> codeDe(const std::function<void()>& appel) {
         return e.code();
     }
     return std::nullopt;
+}
+
+// Equal values of the same types all the way down: a qint64 that became a double (or the
+// reverse) compares equal as a QVariant, and would go unseen.
+bool memeLecture(const QVariant& a, const QVariant& b) {
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap ma = a.toMap();
+        const QVariantMap mb = b.toMap();
+        if (ma.keys() != mb.keys())
+            return false;
+        for (auto it = ma.cbegin(); it != ma.cend(); ++it) {
+            if (!memeLecture(it.value(), mb.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList la = a.toList();
+        const QVariantList lb = b.toList();
+        if (la.size() != lb.size())
+            return false;
+        for (qsizetype i = 0; i < la.size(); ++i) {
+            if (!memeLecture(la[i], lb[i]))
+                return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::Double)
+        return std::signbit(a.toDouble()) == std::signbit(b.toDouble()) && a.toDouble() == b.toDouble();
+    return a == b;
 }
 
 } // namespace
@@ -92,6 +129,52 @@ TEST(ServerPull, AnUnpagedPullStopsAtTenThousandChanges) {
     EXPECT_EQ(codeDe([&] { tirer(*s, std::nullopt, std::nullopt); }), "PAYLOAD_TOO_LARGE");
     EXPECT_EQ(tirer(*s, QStringLiteral("1"), std::nullopt).changes.size(), 10000);
     EXPECT_EQ(tirer(*s, std::nullopt, 1000).changes.size(), 1000);
+}
+
+// Whatever a stored payload holds, a change carries the values the JSON reader gives: plain
+// compact texts, spaces, escapes, accents, numbers at the edges of 64 bits, nesting, a key met
+// twice; a text that is not one JSON object is refused, as it always was.
+TEST(ServerPull, AChangeCarriesTheValuesItsStoredPayloadReadsAs) {
+    const std::vector<std::string> lisibles = {
+        R"({"syncId":"p-1","nom":"Savon","prixVente":1500,"stock":12.5,"actif":1})",
+        R"(  { "nom" : "Crème brûlée" , "prix" : -0 , "vide" : null , "oui" : true , "non" : false }  )",
+        "{\"nom\":\"tab\\t \\\"guillemets\\\" \\u00e9 \\ud83d\\ude00\",\"sl\":\"a\\/b\"}",
+        R"({"grand":9223372036854775807,"plusGrand":9223372036854775808,"neg":-9223372036854775808})",
+        R"({"horsBornes":18446744073709551616,"tresNeg":-9223372036854775809})",
+        R"({"f":1.0,"e":1E5,"e2":-2.5e-3,"minuscule":5e-324,"enorme":1e308,"zero":-0.0})",
+        R"({"liste":[1,"a",[],{},[{"k":[null]}]],"objet":{"k":{"l":{"m":-3}}}})",
+        R"({"double":1,"double":2,"a":{"x":1,"x":"deux"}})",
+        R"({"ctrl":"a)"
+        "\x7f"
+        R"(b","vide":"","e":{}})",
+        "{}",
+    };
+    const std::vector<std::string> illisibles = {
+        R"([1,2])",         R"("texte")",          R"({"a":01})",   R"({"a":1.})",  R"({"a":.5})",
+        R"({"a":+1})",      R"({"a":1,})",         R"({"a":[1,]})", R"({"a":tru})", R"({"a":1} x)",
+        "{\"a\":\"\x01\"}", R"({"a":"non fermé})", R"({"a" 1})",    R"({a:1})",     "",
+    };
+    auto s = serveurMemoire();
+    std::vector<std::string> tous = lisibles;
+    tous.insert(tous.end(), illisibles.begin(), illisibles.end());
+    for (std::size_t i = 0; i < tous.size(); ++i) {
+        s->store->operation([&] {
+            s->store->appendChange(ServerChange{0, 1, 1, P, QStringLiteral("x-%1").arg(i), "update", 1,
+                                                QString::fromStdString(tous[i])});
+        });
+    }
+    for (std::size_t i = 0; i < tous.size(); ++i) {
+        const QString apres = QString::number(i);
+        if (i < lisibles.size()) {
+            const SyncPullResult page = tirer(*s, apres, 1);
+            ASSERT_EQ(page.changes.size(), 1) << tous[i];
+            EXPECT_TRUE(memeLecture(page.changes[0].data,
+                                    sync_json::versVariant(nlohmann::ordered_json::parse(tous[i]))))
+                << tous[i];
+        } else {
+            EXPECT_THROW(tirer(*s, apres, 1), StateError) << tous[i];
+        }
+    }
 }
 
 TEST(ServerPull, APageEndsEarlyRatherThanPassTheReplysCap) {

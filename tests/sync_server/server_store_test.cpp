@@ -179,6 +179,62 @@ TEST_P(ServerStoreContract, AnOperationKeepsAllOrNothing) {
     }
 }
 
+// Every kind of record written by a failed operation is gone afterwards, and what it replaced
+// is back, whatever order the writes came in.
+TEST_P(ServerStoreContract, AFailedOperationLeavesEveryRecordAsItWas) {
+    const ServerAggregateKey vente{1, "saleAggregate", "v-1"};
+    const ServerAggregateKey achat{1, "purchaseAggregate", "a-1"};
+    store().operation([&] {
+        store().upsertEntity(produit("p-1"));
+        store().recordAggregate(vente);
+        store().recordLine(vente, "l-1");
+        store().recordAllocation(vente, "al-1");
+        store().recordTenant(1);
+        store().recordBootstrapPage("page-1", "t");
+        store().setSecurityRevision(1, 4);
+    });
+    EXPECT_THROW(store().operation([&] {
+        store().upsertEntity(produit("p-1", 2));
+        store().upsertEntity(produit("p-2"));
+        store().upsertEntity(produit("p-1", 3));
+        store().recordAggregate(vente);
+        store().recordAggregate(achat);
+        store().recordLine(vente, "l-2");
+        store().recordAllocation(achat, "al-2");
+        store().recordTenant(2);
+        store().recordBootstrapPage("page-2", "t");
+        store().setSecurityRevision(1, 5);
+        store().setSecurityRevision(2, 1);
+        store().appendChange(changement("p-1"));
+        store().appendChange(changement("p-2"));
+        throw std::runtime_error("refus");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(store().entity(1, 1, "product", "p-1"), produit("p-1"));
+    EXPECT_EQ(store().entity(1, 1, "product", "p-2"), std::nullopt);
+    EXPECT_TRUE(store().aggregateProcessed(vente));
+    EXPECT_FALSE(store().aggregateProcessed(achat));
+    EXPECT_TRUE(store().lineProcessed(vente, "l-1"));
+    EXPECT_FALSE(store().lineProcessed(vente, "l-2"));
+    EXPECT_TRUE(store().allocationProcessed(vente, "al-1"));
+    EXPECT_FALSE(store().allocationProcessed(achat, "al-2"));
+    EXPECT_TRUE(store().tenantKnown(1));
+    EXPECT_FALSE(store().tenantKnown(2));
+    EXPECT_TRUE(store().bootstrapPageAccepted("page-1"));
+    EXPECT_FALSE(store().bootstrapPageAccepted("page-2"));
+    EXPECT_EQ(store().securityRevision(1), 4);
+    EXPECT_EQ(store().securityRevision(2), std::nullopt);
+    EXPECT_EQ(store().lastCursor(), 0);
+    EXPECT_TRUE(store().changesAfter(1, 1, 0, 10).isEmpty());
+    // The next operation starts from the state the failed one found.
+    store().operation([&] {
+        EXPECT_EQ(store().appendChange(changement("p-3")), 1);
+        store().upsertEntity(produit("p-2"));
+    });
+    EXPECT_EQ(store().entity(1, 1, "product", "p-2"), produit("p-2"));
+    EXPECT_EQ(store().changesAfter(1, 1, 0, 10).size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServerStoreContract, ::testing::Values(&memoire, &sqlite),
                          [](const ::testing::TestParamInfo<Magasin (*)()>& info) {
                              return info.index == 0 ? std::string("Memoire") : std::string("Sqlite");
