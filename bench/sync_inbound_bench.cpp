@@ -29,6 +29,9 @@ constexpr int kPage = 500;
 
 std::vector<double> g_boucle, g_brut, g_propre, g_empoisonne;
 double g_tenueMax = 0;
+// The log's checkpoints, which run as tasks of their own between two slices.
+int g_points = 0;
+double g_pointMax = 0;
 
 using Horloge_ = std::chrono::steady_clock;
 
@@ -95,9 +98,13 @@ struct BancEntrant {
         const auto debut = Horloge_::now();
         for (const SyncPullResult& page : pages) {
             const BilanApplicationEntrante bilan = entrant->_applyPull(1, 1, page, false);
-            if (mesurerTenue)
+            if (mesurerTenue) {
                 g_tenueMax =
                     std::max(g_tenueMax, std::chrono::duration<double, std::milli>(bilan.tenueMax).count());
+                g_points += bilan.pointsDeControle;
+                g_pointMax = std::max(
+                    g_pointMax, std::chrono::duration<double, std::milli>(bilan.pointDeControleMax).count());
+            }
         }
         return std::chrono::duration<double, std::milli>(Horloge_::now() - debut).count();
     }
@@ -199,6 +206,7 @@ ZELVAN_BANC_PRINCIPAL(sync_inbound_bench) {
     ratio("inbound_10000_products_vs_bare_sql", g_boucle, g_brut, "2");
     ratio("inbound_with_quarantine_vs_clean", g_empoisonne, g_propre, "1.2");
     std::printf("longest slice: %.1f ms\n", g_tenueMax);
+    std::printf("checkpoints between slices: %d, longest %.1f ms\n", g_points, g_pointMax);
     std::printf("ratio inbound_longest_hold_vs_50ms %.2f goal 1\n", g_tenueMax / 50.0);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "platform/secret_store.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
+#include "sync/lan_http_limits.h"
 #include "sync/stock_non_acquitte.h"
 #include "sync/sync_wire.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -95,8 +96,17 @@ QByteArray requete(const char* chemin, quint16 port, const Poste& poste, const Q
            QByteArray::number(corps.size()) + "\r\n\r\n" + corps;
 }
 
+// The listener takes 180 requests a minute from one device, and one device's 10 000 sales are 200
+// pushes of 50 before the pulls: the benchmark's own listener lets one device send them all in
+// one minute. Every other bound is the program's; the program's own listener never changes.
+LanHttpLimits limitesDuBanc() {
+    LanHttpLimits limites = LanHttpLimits::standard();
+    limites.deviceRequestsPerWindow = 100000;
+    return limites;
+}
+
 struct BancVentes {
-    Principal principal;
+    Principal principal{limitesDuBanc()};
     Poste a{principal, QStringLiteral("appareil-a")};
     Poste b{principal, QStringLiteral("appareil-b")};
     mesure::BancDonnees baseB{mesure::Volumes{.produits = kProduits}};

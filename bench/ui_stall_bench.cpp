@@ -769,9 +769,10 @@ constexpr int kEvenementsPousses = 1'000;
 constexpr int kChangementsTires = 5'000;
 
 void pousserProduits(Poste& poste, int debut, int nombre) {
-    for (int lot = debut; lot < debut + nombre; lot += 500) {
+    // A push carries at most 100 events.
+    for (int lot = debut; lot < debut + nombre; lot += 100) {
         SyncPushBatch produits{poste.contexte(), {}};
-        for (int i = lot; i < std::min(lot + 500, debut + nombre); ++i) {
+        for (int i = lot; i < std::min(lot + 100, debut + nombre); ++i) {
             SyncOutboxEvent e;
             e.eventId = QStringLiteral("evt-%1-%2").arg(poste.deviceId).arg(i);
             e.entityType = QStringLiteral("product");
@@ -792,10 +793,51 @@ void pousserProduits(Poste& poste, int debut, int nombre) {
     }
 }
 
+// The device's gateway as the program has it: built, used and closed on the thread of the runs
+// (its HTTP client belongs to the thread that made it), made there at the first exchange.
+class PasserelleDuFilDesRuns : public SynchronisationRemoteGateway {
+public:
+    PasserelleDuFilDesRuns(Poste& poste, QString endpoint, QString empreinte, QString serverId)
+        : m_poste(poste), m_endpoint(std::move(endpoint)), m_empreinte(std::move(empreinte)),
+          m_serverId(std::move(serverId)) {}
+    QFuture<SyncServerStatus> status(const SyncAuthContext& c) override { return http().status(c); }
+    QFuture<SyncPushResult> push(const SyncPushBatch& lot) override { return http().push(lot); }
+    QFuture<SyncPullResult> pull(const SyncAuthContext& c, const std::optional<QString>& curseur,
+                                 std::optional<int> limite) override {
+        return http().pull(c, curseur, limite);
+    }
+    QFuture<SyncBootstrapResult> bootstrap(const SyncAuthContext& c, const SyncBootstrapPage& page) override {
+        return http().bootstrap(c, page);
+    }
+    // On the thread of the runs, once they are done.
+    void fermer() {
+        if (m_http)
+            m_http->close();
+        m_http.reset();
+    }
+
+private:
+    HttpSynchronisationRemoteGateway& http() {
+        if (!m_http)
+            m_http = std::make_unique<HttpSynchronisationRemoteGateway>(m_endpoint, m_empreinte, m_serverId,
+                                                                        m_poste.store);
+        return *m_http;
+    }
+    Poste& m_poste;
+    QString m_endpoint, m_empreinte, m_serverId;
+    std::unique_ptr<HttpSynchronisationRemoteGateway> m_http;
+};
+
 void BM_RunSynchronisation(benchmark::State& state) {
     Principal principal;
     Poste autre(principal, QStringLiteral("appareil-b"));
-    Appareil a(principal, QStringLiteral("appareil-a"), 10);
+    PasserelleDuFilDesRuns* passerelle = nullptr;
+    Appareil a(principal, QStringLiteral("appareil-a"), 10, [&](Poste& poste, const QString& serverId) {
+        auto p = std::make_unique<PasserelleDuFilDesRuns>(
+            poste, principal.endpoint(), principal.identite.certificateFingerprint, serverId);
+        passerelle = p.get();
+        return p;
+    });
     pousserProduits(autre, 0, kChangementsTires);
     sqlite3* db = a.base.brut();
     executerBrut(db, "BEGIN IMMEDIATE");
@@ -831,6 +873,7 @@ void BM_RunSynchronisation(benchmark::State& state) {
                     } catch (const std::exception& e) {
                         std::fprintf(stderr, "run: %s\n", e.what());
                     }
+                    passerelle->fermer();
                     fini = true;
                 });
                 return new QWidget;

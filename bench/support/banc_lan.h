@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelvan::mesure {
 
@@ -36,7 +37,8 @@ namespace zelvan::mesure {
 // the devices' credentials and the listener on 127.0.0.1 (a free port).
 class Principal {
 public:
-    Principal()
+    // `limites`: the listener's bounds, the program's own unless a benchmark gives others.
+    explicit Principal(std::optional<LanHttpLimits> limites = {})
         : serveur(worker, dossier.path()),
           securite(serveur.database(), secrets, horloge, SecureRandom::systeme()) {
         QSslConfiguration tls;
@@ -58,6 +60,7 @@ public:
         setup.sync.entrepriseId = 1;
         setup.sync.etablissementId = 1;
         setup.sync.serverId = identite.serverId;
+        setup.limits = std::move(limites);
         ecoute = new LanSyncServer(std::move(setup));
         ecoute->moveToThread(&serveur.thread().thread());
         ecoute->start().waitForFinished();

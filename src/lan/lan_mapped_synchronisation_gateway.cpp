@@ -2,6 +2,7 @@
 
 #include "core/format_error.h"
 #include "lan/lan_join_exception.h"
+#include "sync/sync_enterprise_security_aggregate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,7 +155,11 @@ QFuture<SyncPushResult> LanMappedSynchronisationGateway::push(const SyncPushBatc
             copy.payload = QString::fromStdString(stripped.dump());
             copy.entrepriseId = resolved.serverAuth.entrepriseId;
             copy.etablissementId = resolved.serverAuth.etablissementId;
-            copy.scope = SyncScope::Establishment;
+            // An account snapshot holds for the whole enterprise, and the server takes it only
+            // so; every other event is the establishment's.
+            copy.scope = event.entityType == SyncEnterpriseSecurityAggregate::entityType
+                             ? SyncScope::Enterprise
+                             : SyncScope::Establishment;
             copy.tenantId.reset();
             copy.establishmentCloudId.reset();
             copy.expectedServerVersion.reset();

@@ -496,7 +496,7 @@ private:
 
 LanSyncServer::LanSyncServer(LanSyncServerSetup setup)
     : m_setup(std::move(setup)), m_clock(m_setup.clock ? *m_setup.clock : LanClock::system()),
-      m_runtime(LanHttpLimits::standard(), m_clock) {
+      m_runtime(m_setup.limits ? *m_setup.limits : LanHttpLimits::standard(), m_clock) {
     m_parsers.setMaxThreadCount(4);
 }
 

@@ -51,6 +51,9 @@ struct LanSyncServerSetup {
     LanJoinHandler join;
     // The real clock unless a test gives its own.
     LanClock* clock = nullptr;
+    // The standard bounds unless a benchmark gives its own (one that pushes more than a
+    // device's minute of requests through one listener); the program never sets them.
+    std::optional<LanHttpLimits> limits;
 };
 
 // The principal device's HTTPS listener on one explicit address. It lives on the server's

@@ -197,6 +197,15 @@ void ecrireUtilisateur(DatabaseExecutor& t, qint64 entrepriseId, const Prepare& 
                auteur.isEmpty() ? QVariant() : QVariant(auteur)});
 }
 
+bool administrateurActif(DatabaseExecutor& t, qint64 entrepriseId) {
+    return t
+        .scalar(QStringLiteral("SELECT 1 FROM utilisateurs u JOIN roles r ON r.id = u.roleId WHERE "
+                               "u.entrepriseId = ? AND u.actif = 1 AND LOWER(r.code) IN ('administrateur', "
+                               "'super_admin') LIMIT 1"),
+                {entrepriseId})
+        .has_value();
+}
+
 } // namespace
 
 EnterpriseSecurityLocalApplyService::EnterpriseSecurityLocalApplyService(DatabaseHelper& database,
@@ -301,6 +310,76 @@ EnterpriseSecurityLocalApplyService::applySnapshot(qint64 entrepriseId,
             }
             for (const Prepare& p : retenus)
                 ecrireUtilisateur(t, entrepriseId, p, maintenant);
+            t.execute(QStringLiteral("INSERT OR REPLACE INTO sync_enterprise_security_state (entrepriseId, "
+                                     "securityRevision, appliedAtUtc) VALUES (?, ?, ?)"),
+                      {entrepriseId, revision, maintenant});
+        });
+    } catch (const DatabaseException&) {
+        throw EnterpriseSecurityLocalApplyException(messageBase());
+    }
+    return resultat;
+}
+
+EnterpriseSecurityLocalApplyResult
+EnterpriseSecurityLocalApplyService::applyChanges(qint64 entrepriseId,
+                                                  const QList<QVariantMap>& utilisateurs) {
+    if (entrepriseId <= 0 || utilisateurs.isEmpty())
+        throw EnterpriseSecurityLocalApplyException(messageIncomplet());
+    std::vector<ordered_json> items;
+    try {
+        for (const QVariantMap& u : utilisateurs)
+            items.push_back(SyncEnterpriseSecurityAggregate::validate(SyncPayloadBuilder::versJson(u)));
+    } catch (const FormatError&) {
+        throw EnterpriseSecurityLocalApplyException(messageInvalide());
+    }
+    for (const ordered_json& item : items)
+        if (!item.contains("expectedSecurityRevision") ||
+            !item["expectedSecurityRevision"].is_number_integer())
+            throw EnterpriseSecurityLocalApplyException(messageIncomplet());
+
+    EnterpriseSecurityLocalApplyResult resultat;
+    try {
+        m_database.database()->transaction([&](DatabaseExecutor& t) {
+            resultat = {};
+            const auto stockee = t.scalar(
+                QStringLiteral(
+                    "SELECT securityRevision FROM sync_enterprise_security_state WHERE entrepriseId = ?"),
+                {entrepriseId});
+            // None applied yet: the first change given starts the count.
+            qint64 revision =
+                stockee ? stockee->toLongLong() : entier(items.front(), "expectedSecurityRevision");
+            const QString maintenant = m_horloge.texteUtc();
+            for (const ordered_json& item : items) {
+                const qint64 attendue = entier(item, "expectedSecurityRevision");
+                if (attendue < revision)
+                    continue; // held already
+                if (attendue > revision)
+                    throw EnterpriseSecurityLocalApplyException(messageRevisionIncomplete());
+                revision = attendue + 1;
+                const Prepare p = preparer(t, entrepriseId, item);
+                if (t.scalar(QStringLiteral("SELECT 1 FROM sync_outbox WHERE entityType = ? AND entityId = ? "
+                                            "AND status IN ('pending', 'processing', 'error') LIMIT 1"),
+                             {SyncEnterpriseSecurityAggregate::entityType, p.uuid}))
+                    continue;
+                if (t.scalar(QStringLiteral("SELECT 1 FROM utilisateurs WHERE entrepriseId = ? AND "
+                                            "nomUtilisateurNormalise = ? AND uuid <> ? LIMIT 1"),
+                             {entrepriseId, p.login, p.uuid})) {
+                    resultat.refuses.insert(p.uuid, messageLoginPris());
+                    continue;
+                }
+                // The snapshot carries its role's whole permission set; the shared roles keep theirs.
+                if (p.roleDeLEntreprise) {
+                    t.rawDelete(QStringLiteral("DELETE FROM role_permissions WHERE roleId = ?"), {p.roleId});
+                    for (const QString& permission : textes(p.item, "permissionCodes"))
+                        t.execute(
+                            QStringLiteral("INSERT INTO role_permissions (roleId, permissionId) SELECT ?, "
+                                           "id FROM permissions WHERE code = ? LIMIT 1"),
+                            {p.roleId, permission});
+                }
+                ecrireUtilisateur(t, entrepriseId, p, maintenant);
+            }
+            if (!administrateurActif(t, entrepriseId))
+                throw EnterpriseSecurityLocalApplyException(messageSansAdministrateur());
             t.execute(QStringLiteral("INSERT OR REPLACE INTO sync_enterprise_security_state (entrepriseId, "
                                      "securityRevision, appliedAtUtc) VALUES (?, ?, ?)"),
                       {entrepriseId, revision, maintenant});

@@ -36,6 +36,16 @@ public:
     EnterpriseSecurityLocalApplyResult applySnapshot(qint64 entrepriseId,
                                                      const QList<QVariantMap>& utilisateurs, qint64 revision);
 
+    // The account snapshots a later pull brings, in the server's order: each one is the change
+    // that took the enterprise from its `expectedSecurityRevision` to the next revision. Those
+    // this device already holds are skipped, the next ones applied one after another, and a gap
+    // refuses them all ("Révision de sécurité entreprise incomplète."); on a device that holds no
+    // revision yet the first one given starts the count. An account with its own change still
+    // queued here keeps this device's rows (the queued change goes after it on the server). The
+    // whole is refused when it would leave this device without an active administrator.
+    EnterpriseSecurityLocalApplyResult applyChanges(qint64 entrepriseId,
+                                                    const QList<QVariantMap>& utilisateurs);
+
     static QString messageIncomplet() { return QStringLiteral("Snapshot de sécurité entreprise incomplet."); }
     static QString messageInvalide() { return QStringLiteral("Snapshot de sécurité entreprise invalide."); }
     static QString messageSansAdministrateur() {

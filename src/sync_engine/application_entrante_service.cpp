@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <sqlite3.h>
 
 namespace zelvan {
 
@@ -106,9 +107,13 @@ void ApplicationEntranteService::appliquerSecurite(qint64 entrepriseId, qint64 e
         return;
     m_c.verifierPortee();
     QString refus;
-    if (!initialSnapshot || !resultat.securityRevision || suppression) {
+    // A first pull carries the whole state and its revision; a later one the accounts changed
+    // since, one security revision each.
+    const bool entier = initialSnapshot && resultat.securityRevision.has_value();
+    const bool suivant = !entier && !suppression && m_changementsSecurite;
+    if (!suivant && (!entier || suppression)) {
         refus = messageSnapshotIncomplet();
-    } else if (!m_c.appliquerSnapshot) {
+    } else if (!suivant && !m_c.appliquerSnapshot) {
         refus = messageTypeNonPrisEnCharge();
     } else {
         QList<QVariantMap> utilisateurs;
@@ -116,7 +121,8 @@ void ApplicationEntranteService::appliquerSecurite(qint64 entrepriseId, qint64 e
             utilisateurs << changement.data;
         try {
             const QHash<QString, QString> refuses =
-                m_c.appliquerSnapshot(utilisateurs, entrepriseId, *resultat.securityRevision);
+                suivant ? m_changementsSecurite(utilisateurs, entrepriseId)
+                        : m_c.appliquerSnapshot(utilisateurs, entrepriseId, *resultat.securityRevision);
             if (m_c.rechargerSecurite)
                 m_c.rechargerSecurite();
             m_c.database.worker().executer([&] {
@@ -159,12 +165,55 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
     qsizetype i = 0;
     while (i < n) {
         BilanApplicationEntrante tranche;
+        int trames = 0;
+        qint64 seuil = 0;
         // One task of the business database's worker per slice: the till's own tasks run
         // between two slices.
         m_c.database.worker().executer([&] {
+            // A slice's commit writes the log without waiting for the disk: on a busy disk that
+            // wait alone outlasts the slice's budget. The page stays whole after a power cut
+            // (the log keeps each commit atomic), and the run's next write with the file's
+            // full synchronisation, its cursor's, puts the slices on disk with it: a slice lost
+            // before that is pulled again, since its versions and the cursor go with it.
+            //
+            // Nor does a slice's commit copy the log back into the file (the checkpoint, with
+            // its own waits for the disk, that a commit takes once the log has grown past its
+            // threshold): the commit only counts the log's frames, and the checkpoint is a task
+            // of its own after the slice, so that the till's tasks waiting meanwhile come first.
+            const auto base = m_c.database.database();
+            const qint64 synchronisation =
+                base->scalar(QStringLiteral("PRAGMA synchronous")).value_or(2).toLongLong();
+            seuil = base->scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).value_or(1000).toLongLong();
+            base->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            trames = 0;
+            base->avecPoignee([&trames](sqlite3* db) {
+                sqlite3_wal_hook(
+                    db,
+                    [](void* compte, sqlite3*, const char*, int n) {
+                        *static_cast<int*>(compte) = n;
+                        return SQLITE_OK;
+                    },
+                    &trames);
+            });
+            struct Retour {
+                std::shared_ptr<DatabaseConnection> base;
+                qint64 niveau;
+                qint64 seuil;
+                ~Retour() {
+                    try {
+                        // The automatic checkpoint back in place of the counting hook, first:
+                        // the hook counts into this slice's frame.
+                        base->avecPoignee(
+                            [this](sqlite3* db) { sqlite3_wal_autocheckpoint(db, static_cast<int>(seuil)); });
+                        base->execute(QStringLiteral("PRAGMA synchronous = %1").arg(niveau));
+                    } catch (...) {
+                        // The connection is closing; it opens again with its own settings.
+                    }
+                }
+            } retour{base, std::clamp<qint64>(synchronisation, 0, 3), std::max<qint64>(seuil, 0)};
             const auto avant = m_c.horloge();
             auto finBoucle = avant;
-            m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+            base->transaction([&](DatabaseExecutor& transaction) {
                 tranche = {};
                 m_c.verifierPortee();
                 const auto debut = m_c.horloge();
@@ -232,6 +281,13 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
             m_finTranche = std::clamp(tranche.tenueMax - (finBoucle - avant),
                                       std::chrono::nanoseconds::zero(), m_budget / 2);
         });
+        if (seuil > 0 && trames >= seuil) {
+            const auto debut = m_c.horloge();
+            m_c.database.worker().executer(
+                [&] { m_c.database.database()->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")); });
+            ++bilan.pointsDeControle;
+            bilan.pointDeControleMax = std::max(bilan.pointDeControleMax, m_c.horloge() - debut);
+        }
         bilan.appliques += tranche.appliques;
         bilan.ignores += tranche.ignores;
         bilan.misEnQuarantaine += tranche.misEnQuarantaine;

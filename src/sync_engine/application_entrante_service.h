@@ -30,6 +30,9 @@ struct BilanApplicationEntrante {
     int tranches = 0;
     // The longest hold of the business database by one of them, its BEGIN and COMMIT included.
     std::chrono::nanoseconds tenueMax{0};
+    // The log's checkpoints taken between two slices, and the longest of them.
+    int pointsDeControle = 0;
+    std::chrono::nanoseconds pointDeControleMax{0};
 };
 
 // The inbound loop: each pulled change reaches the projection of its type inside slices of
@@ -93,6 +96,15 @@ public:
     static bool retenuParConflit(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
                                  qint64 entrepriseId, qint64 etablissementId);
 
+    // Applies the account snapshots of a later pull (each the change of one security revision)
+    // in its own transaction; throws to refuse them whole. Returns the users it left out, by
+    // uuid, with the sentence of their conflict. Unset: such snapshots are refused.
+    using ChangementsSecurite =
+        std::function<QHash<QString, QString>(const QList<QVariantMap>& utilisateurs, qint64 entrepriseId)>;
+    void setChangementsSecurite(ChangementsSecurite appliquer) {
+        m_changementsSecurite = std::move(appliquer);
+    }
+
     // How long one slice may hold the business database.
     void setBudgetTranche(std::chrono::nanoseconds budget) { m_budget = budget; }
     // Heard after each slice's commit (tests stop a page between two slices there).
@@ -116,6 +128,7 @@ private:
     // The last slice's hold outside its changes (begin, commit), kept off the next budget.
     std::chrono::nanoseconds m_finTranche{0};
     std::function<void(int)> m_apresTranche;
+    ChangementsSecurite m_changementsSecurite;
 };
 
 } // namespace zelvan

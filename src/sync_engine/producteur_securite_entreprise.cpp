@@ -1,11 +1,13 @@
 #include "sync_engine/producteur_securite_entreprise.h"
 
 #include "core/database_executor.h"
+#include "core/format_error.h"
 #include "core/horloge.h"
 #include "core/outbox_writer.h"
 #include "core/sync_operation.h"
 #include "sync/sync_enterprise_security_aggregate.h"
 
+#include <QSet>
 #include <nlohmann/json.hpp>
 
 namespace zelvan {
@@ -30,17 +32,34 @@ void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint6
     if (!m_principal || !m_principal() || !m_outbox.contexteSynchronise(txn, entrepriseId, etablissementId))
         return;
     const QString entityType = SyncEnterpriseSecurityAggregate::entityType;
-    // The last security revision the server acknowledged for this enterprise: each snapshot
-    // expects it, so that the server refuses one authored over a state it has moved past.
-    const qint64 revisionAcquittee =
-        txn.scalar(
-               QStringLiteral("SELECT COALESCE(MAX(serverVersion), 0) FROM sync_outbox WHERE entityType = ? "
-                              "AND entrepriseId = ? AND status = 'synced'"),
-               {entityType, entrepriseId})
-            .value_or(0)
-            .toLongLong();
     const QString maintenant = m_horloge.texteUtc();
-    for (const qint64 id : utilisateurIds) {
+    // The server keeps an active administrator at every step, and it learns the accounts only
+    // from these snapshots: the enterprise's first one sends every account, its administrators
+    // first, so that the server holds the whole list before anyone's change.
+    QList<qint64> ids = utilisateurIds;
+    QSet<qint64> autres;
+    const bool premier =
+        !txn.scalar(
+            QStringLiteral("SELECT 1 FROM sync_outbox WHERE entityType = ? AND entrepriseId = ? LIMIT 1"),
+            {entityType, entrepriseId}) &&
+        !txn.scalar(QStringLiteral("SELECT 1 FROM sync_enterprise_security_state WHERE entrepriseId = ?"),
+                    {entrepriseId});
+    if (premier) {
+        ids.clear();
+        const QSet<qint64> changes(utilisateurIds.cbegin(), utilisateurIds.cend());
+        for (const auto& l : txn.rawQuery(
+                 QStringLiteral(
+                     "SELECT u.id FROM utilisateurs u JOIN roles r ON r.id = u.roleId WHERE "
+                     "u.entrepriseId = ? ORDER BY LOWER(r.code) IN ('administrateur', 'super_admin') "
+                     "DESC, u.actif DESC, u.id"),
+                 {entrepriseId})) {
+            const qint64 id = l.value(QStringLiteral("id")).toLongLong();
+            ids << id;
+            if (!changes.contains(id))
+                autres.insert(id);
+        }
+    }
+    for (const qint64 id : ids) {
         const auto compte = txn.firstRow(
             QStringLiteral("SELECT u.uuid, u.nomUtilisateur, u.nomComplet, u.actif, u.doitChangerMotDePasse, "
                            "u.motDePasseHash, "
@@ -70,6 +89,18 @@ void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint6
                     txn.scalar(QStringLiteral("SELECT uuid FROM etablissements WHERE id = ?"), {e}))
                 principal = texte(*u);
         }
+        // The server takes one account snapshot per security revision, in order: each expects
+        // the revision this device last applied, or the one just past the snapshot queued
+        // before it, so that several changes made between two runs go up one after another.
+        const qint64 revisionAttendue =
+            txn.scalar(QStringLiteral(
+                           "SELECT COALESCE(MAX(r), 0) FROM (SELECT securityRevision AS r FROM "
+                           "sync_enterprise_security_state WHERE entrepriseId = ? UNION ALL SELECT "
+                           "json_extract(payload, '$.expectedSecurityRevision') + 1 FROM sync_outbox WHERE "
+                           "entityType = ? AND entrepriseId = ?)"),
+                       {entrepriseId, entityType, entrepriseId})
+                .value_or(0)
+                .toLongLong();
         const qint64 precedentes =
             txn.scalar(
                    QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = ? AND entityId = ?"),
@@ -98,12 +129,33 @@ void ProducteurSecuriteEntreprise::securiteModifiee(DatabaseExecutor& txn, qint6
         s["establishmentUuids"] = std::move(etablissements);
         s["primaryEstablishmentUuid"] = std::move(principal);
         s["userRevision"] = precedentes + 1;
-        s["expectedSecurityRevision"] = revisionAcquittee;
+        s["expectedSecurityRevision"] = revisionAttendue;
         s["modifiedAtUtc"] = maintenant.toStdString();
         // The canonical form is what travels; a snapshot the contract refuses fails the change.
-        const ordered_json canonique = SyncEnterpriseSecurityAggregate::validate(s);
+        // An account sent only because it is the first list (one whose password was never set
+        // here, say) stays off it rather than failing someone else's change.
+        ordered_json canonique;
+        try {
+            canonique = SyncEnterpriseSecurityAggregate::validate(s);
+        } catch (const FormatError&) {
+            if (!autres.contains(id))
+                throw;
+            continue;
+        }
+        // The account's version on the server once the snapshots queued before this one are
+        // taken: several changes of one account between two runs go up in one push.
+        const QVariant versionServeur =
+            txn.scalar(QStringLiteral(
+                           "SELECT MAX(v) FROM (SELECT serverVersion AS v FROM sync_entity_state WHERE "
+                           "entrepriseId = ? AND etablissementId = ? AND entityType = ? AND entityId = ? "
+                           "UNION ALL SELECT COALESCE(expectedServerVersion, 0) + 1 FROM sync_outbox "
+                           "WHERE entityType = ? AND entityId = ? AND entrepriseId = ?)"),
+                       {entrepriseId, etablissementId, entityType, uuid, entityType, uuid, entrepriseId})
+                .value_or(QVariant());
         m_outbox.enqueue(uuid, entityType, entrepriseId, etablissementId, txn,
-                         precedentes == 0 ? SyncOperation::Create : SyncOperation::Update, canonique);
+                         precedentes == 0 ? SyncOperation::Create : SyncOperation::Update, canonique,
+                         versionServeur.isNull() ? std::nullopt
+                                                 : std::optional<qint64>(versionServeur.toLongLong()));
     }
 }
 

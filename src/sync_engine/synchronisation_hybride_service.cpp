@@ -51,6 +51,14 @@ SynchronisationHybrideService::SynchronisationHybrideService(Collaborateurs coll
                                                    m_c.appliquerSnapshot,
                                                    m_c.rechargerSecurite,
                                                    {}});
+    m_entrant->setChangementsSecurite([this](const QList<QVariantMap>& utilisateurs, qint64 entrepriseId) {
+        return m_c.database.worker().executer(
+            [&] {
+                EnterpriseSecurityLocalApplyService service(m_c.database, m_c.horloge);
+                return service.applyChanges(entrepriseId, utilisateurs).refuses;
+            },
+            TacheBase::Horloge::now() + kDelaiEtape);
+    });
     m_resolution = std::make_unique<ConflitsSynchronisation>(
         ConflitsSynchronisation::Collaborateurs{m_c.contexte, m_c.database, m_c.outbox, m_c.autorisations,
                                                 m_conflits, *m_entrant, m_c.projections, m_c.verifierPortee});

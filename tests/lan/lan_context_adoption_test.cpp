@@ -409,6 +409,13 @@ TEST_F(LanMappedGateway, PushSendsServerIdsAndNoLocalIds) {
             << k.evenement.payload.toStdString();
     }
     EXPECT_EQ(distante.lots.size(), 1);
+
+    // An account snapshot leaves with the enterprise's scope: the server refuses it under any other.
+    SyncOutboxEvent compte = evenement("enterpriseSecurity", "u-1", {{"userUuid", "u-1"}});
+    compte.scope = SyncScope::Establishment;
+    passerelle->push({local, {compte}}).waitForFinished();
+    ASSERT_EQ(distante.lots.size(), 2);
+    EXPECT_EQ(distante.lots.back().events.front().scope, SyncScope::Enterprise);
 }
 
 TEST_F(LanMappedGateway, PulledChangesLoseTheServerIdsAndBootstrapItemsAreChecked) {

@@ -370,12 +370,21 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDeviceEnqueuesOneSnapshotPerChang
                        pris})
                 .result();
         route.close();
-        for (const auto& ack : pousse.accepted)
+        for (const auto& ack : pousse.accepted) {
             r.outbox().markSynced(*r.database().database(), ack.eventId, ack.serverVersion);
+            // The version the next change of the account expects.
+            r.database().database()->execute(
+                QStringLiteral(
+                    "INSERT OR REPLACE INTO sync_entity_state (entityType, entityId, serverVersion, "
+                    "entrepriseId, etablissementId, updatedAtUtc) SELECT entityType, entityId, ?, "
+                    "entrepriseId, etablissementId, ? FROM sync_outbox WHERE eventId = ?"),
+                {*ack.serverVersion, maintenant, ack.eventId});
+        }
         return pousse;
     };
 
-    // The server keeps an active administrator at every step: the first account it learns is one.
+    // The server keeps an active administrator at every step and learns the accounts only from
+    // these snapshots: the first change sends the whole list, administrators first.
     const qint64 administrateur =
         r.database()
             .database()
@@ -383,35 +392,175 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDeviceEnqueuesOneSnapshotPerChang
                                     "ORDER BY entrepriseId IS NULL LIMIT 1"))
             ->toLongLong();
     nouveauCompte(r, QStringLiteral("admin-2"), administrateur);
-    EXPECT_EQ(evenementsSecurite(r), 1);
+    const qint64 comptes =
+        r.database()
+            .database()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE entrepriseId = ?"),
+                     {c.entrepriseId()})
+            ->toLongLong();
+    ASSERT_GE(comptes, 2) << "local-1 and admin-2 at least";
+    EXPECT_EQ(evenementsSecurite(r), comptes);
+    const auto premierEnvoye = nlohmann::ordered_json::parse(
+        r.database()
+            .database()
+            ->scalar(QStringLiteral("SELECT payload FROM sync_outbox WHERE entityType = 'enterpriseSecurity' "
+                                    "ORDER BY id LIMIT 1"))
+            ->toString()
+            .toStdString());
+    EXPECT_TRUE(SyncEnterpriseSecurityAggregate::isActiveAdmin(premierEnvoye));
     const SyncPushResult premier = pousser();
-    EXPECT_EQ(premier.accepted.size(), 1) << premier.toJson().dump();
+    EXPECT_EQ(premier.accepted.size(), comptes) << premier.toJson().dump();
+    EXPECT_TRUE(premier.conflicts.isEmpty()) << premier.toJson().dump();
 
-    // The next snapshot expects the revision the server acknowledged.
+    // The next snapshot expects the revision just past the last one sent.
     const Utilisateur cree = nouveauCompte(r, QStringLiteral("caisse-2"), role);
-    EXPECT_EQ(evenementsSecurite(r), 2);
+    EXPECT_EQ(evenementsSecurite(r), comptes + 1);
     const SyncPushResult second = pousser();
     EXPECT_EQ(second.accepted.size(), 1) << second.toJson().dump();
 
-    // Both accounts of the role get a new snapshot.
+    // Both accounts of the role get a new snapshot, one revision after the other, and the
+    // server takes both in one push.
     r.securite().roles().affecterPermission(role, QStringLiteral("ventes.creer"));
-    EXPECT_EQ(evenementsSecurite(r), 4);
+    EXPECT_EQ(evenementsSecurite(r), comptes + 3);
 
     const auto lignes = r.database().database()->rawQuery(QStringLiteral(
         "SELECT entityId, payload FROM sync_outbox WHERE entityType = 'enterpriseSecurity' ORDER BY id"));
-    ASSERT_EQ(lignes.size(), 4);
-    EXPECT_EQ(lignes.at(1).value(QStringLiteral("entityId")).toString(), cree.uuid);
+    ASSERT_EQ(lignes.size(), comptes + 3);
+    EXPECT_EQ(lignes.at(comptes).value(QStringLiteral("entityId")).toString(), cree.uuid);
+    qint64 attendue = 0;
     for (const auto& l : lignes) {
         const auto snapshot =
             nlohmann::ordered_json::parse(l.value(QStringLiteral("payload")).toString().toStdString());
         EXPECT_NO_THROW(SyncEnterpriseSecurityAggregate::validate(snapshot));
+        EXPECT_EQ(snapshot["expectedSecurityRevision"], attendue++);
     }
-    const auto dernier =
-        nlohmann::ordered_json::parse(lignes.at(3).value(QStringLiteral("payload")).toString().toStdString());
+    const auto dernier = nlohmann::ordered_json::parse(
+        lignes.at(lignes.size() - 1).value(QStringLiteral("payload")).toString().toStdString());
     EXPECT_EQ(dernier["permissionCodes"], nlohmann::ordered_json::array({"ventes.creer"}));
     EXPECT_EQ(dernier["userUuid"], cree.uuid.toStdString());
     EXPECT_EQ(dernier["userRevision"], 2);
-    EXPECT_EQ(dernier["expectedSecurityRevision"], *second.accepted.first().serverVersion);
+    const SyncPushResult troisieme = pousser();
+    EXPECT_EQ(troisieme.accepted.size(), 2) << troisieme.toJson().dump();
+    EXPECT_TRUE(troisieme.conflicts.isEmpty()) << troisieme.toJson().dump();
+}
+
+// The account snapshots travel on the principal device's own run, through its server and its
+// host credential, like its sales: an account made and then given another role between two
+// runs are two snapshots, one security revision after the other, both taken by the server; the
+// run's own pull brings them back and this device applies them as already its own, with no
+// conflict. (The road once lost the enterprise scope of the event and the server refused it.)
+TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSnapshots) {
+    QTemporaryDir dossier;
+    quint16 port = 0;
+    {
+        QTcpServer libre;
+        ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+        port = libre.serverPort();
+    }
+    Principal p(dossier.path(), std::make_shared<SecretStoreMemoire>(), port);
+    QStringList droits = droitsAdministrateur;
+    droits << QStringLiteral("parametres.voir");
+    p.connecter(droits);
+    ApplicationServices& r = *p.racine;
+    const EnterpriseContext c = r.core().contexte().charger();
+    // The shop's administrator, made before synchronisation is on.
+    nouveauCompte(r, QStringLiteral("patron"),
+                  r.database()
+                      .database()
+                      ->scalar(QStringLiteral("SELECT id FROM roles WHERE code = 'administrateur' ORDER BY "
+                                              "entrepriseId IS NULL LIMIT 1"))
+                      ->toLongLong());
+    r.syncEngine().reglagesSynchronisation()->changerMode(c.entrepriseId(), c.etablissementId(),
+                                                          ModeSynchronisation::Hybride);
+    p.composition().prepareServerForAdministration();
+    r.lan().lierApplication();
+    const auto lancer = [&] {
+        std::optional<IssueRunSynchronisation> issue;
+        std::mutex verrou;
+        r.lan().lifecycle().runNow([&](IssueRunSynchronisation i) {
+            std::lock_guard g(verrou);
+            issue = std::move(i);
+        });
+        EXPECT_TRUE(test::attendre(
+            [&] {
+                std::lock_guard g(verrou);
+                return issue.has_value();
+            },
+            60000));
+        std::lock_guard g(verrou);
+        return issue.value_or(IssueRunSynchronisation{});
+    };
+    const auto reussi = [&](const IssueRunSynchronisation& issue) {
+        if (issue.erreur) {
+            try {
+                std::rethrow_exception(issue.erreur);
+            } catch (const ZelvanException& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            } catch (...) {
+                ADD_FAILURE() << "run failed";
+            }
+        }
+        return issue.resultat.has_value();
+    };
+    const auto compter = [&](const QString& sql) {
+        return r.database().database()->scalar(sql).value_or(0).toLongLong();
+    };
+    ASSERT_TRUE(reussi(lancer())) << "first run";
+
+    const qint64 caissier = compter(
+        QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' ORDER BY entrepriseId IS NULL LIMIT 1"));
+    const qint64 gerant = compter(QStringLiteral(
+        "SELECT id FROM roles WHERE code <> 'caissier' AND code NOT IN ('administrateur', 'super_admin') "
+        "ORDER BY entrepriseId IS NULL, id LIMIT 1"));
+    ASSERT_GT(caissier, 0);
+    ASSERT_GT(gerant, 0);
+    // Between two runs, as the users page would: no run is under way.
+    Utilisateur u = nouveauCompte(r, QStringLiteral("caisse-9"), caissier);
+    u.roleId = gerant;
+    r.securite().utilisateurs().modifierUtilisateur(u);
+    // The enterprise's first snapshots: every account, then the role change.
+    const qint64 envoyes = compter(QStringLiteral("SELECT COUNT(*) FROM utilisateurs WHERE entrepriseId = %1")
+                                       .arg(c.entrepriseId())) +
+                           1;
+    EXPECT_EQ(
+        compter(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = 'enterpriseSecurity'")),
+        envoyes);
+
+    const IssueRunSynchronisation second = lancer();
+    ASSERT_TRUE(reussi(second));
+    EXPECT_EQ(second.resultat->acceptedCount, envoyes);
+    EXPECT_EQ(second.resultat->rejectedCount, 0);
+    EXPECT_EQ(second.resultat->conflictCount, 0)
+        << r.database()
+               .database()
+               ->scalar(QStringLiteral("SELECT group_concat(serverData, ' | ') FROM sync_conflicts"))
+               .value_or(QString())
+               .toString()
+               .toStdString();
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entityType = "
+                                     "'enterpriseSecurity' AND status = 'synced'")),
+              envoyes);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_conflicts")), 0);
+    const qint64 journal = r.serveurSync()->worker().executer([&] {
+        return r.serveurSync()
+            ->database()
+            .database()
+            ->scalar(
+                QStringLiteral("SELECT COUNT(*) FROM sync_change_log WHERE entityType = 'enterpriseSecurity' "
+                               "AND entityId = ?"),
+                {u.uuid})
+            .value_or(0)
+            .toLongLong();
+    });
+    EXPECT_EQ(journal, 2);
+    EXPECT_EQ(compter(QStringLiteral("SELECT roleId FROM utilisateurs WHERE nomUtilisateur = 'caisse-9'")),
+              gerant);
+
+    // Nothing left to send: the next run moves nothing and opens nothing.
+    const IssueRunSynchronisation troisieme = lancer();
+    ASSERT_TRUE(reussi(troisieme));
+    EXPECT_EQ(troisieme.resultat->acceptedCount, 0);
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_conflicts")), 0);
 }
 
 // A joining device never authors the enterprise's security, whatever its mode.

@@ -176,3 +176,101 @@ TEST_F(SecuriteEntreprise, ALoginTakenHereByAnotherAccountLeavesThatUserOutAndAp
 }
 
 } // namespace
+
+// A later pull brings only the accounts changed since, each one the change of one security
+// revision (the one it expected, plus one). Held ones are skipped, the next applied in order, a
+// gap or the loss of the last administrator refuses them all, and an account whose own change
+// is still queued here keeps this device's rows.
+TEST_F(SecuriteEntreprise, LaterAccountChangesApplyOneRevisionAfterAnother) {
+    const auto changement = [&](const QString& role, const QStringList& permissions, qint64 attendue,
+                                qint64 revisionUtilisateur, bool actif = true) {
+        QVariantMap u = utilisateur(QStringLiteral("u-caisse"), QStringLiteral("binta"), role, permissions,
+                                    actif, revisionUtilisateur);
+        u.insert(QStringLiteral("expectedSecurityRevision"), attendue);
+        return u;
+    };
+    // As text, so that a failure shows the sentence.
+    const auto refusDelta = [&](const QList<QVariantMap>& s) {
+        try {
+            service.applyChanges(e, s);
+        } catch (const EnterpriseSecurityLocalApplyException& erreur) {
+            return erreur.message().toStdString();
+        }
+        return std::string();
+    };
+    const auto role = [&] {
+        return base.db()
+            .scalar(QStringLiteral("SELECT r.code FROM utilisateurs u JOIN roles r ON r.id = u.roleId WHERE "
+                                   "u.uuid = 'u-caisse'"))
+            ->toString();
+    };
+    const auto revision = [&] {
+        return n(QStringLiteral(
+                     "SELECT securityRevision FROM sync_enterprise_security_state WHERE entrepriseId = ?"),
+                 {e});
+    };
+
+    // No revision held here yet: the first change starts the count, and a gap after it is one.
+    EXPECT_EQ(refusDelta({changement(QStringLiteral("administrateur"), {}, 1, 2),
+                          changement(QStringLiteral("administrateur"), {}, 3, 3)}),
+              EnterpriseSecurityLocalApplyService::messageRevisionIncomplete().toStdString());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_enterprise_security_state")), 0);
+    service.applySnapshot(e, snapshot(), 3);
+
+    // Revision 3 → 4 then 4 → 5 in one page; the role's permissions follow the last one.
+    service.applyChanges(
+        e, {changement(QStringLiteral("administrateur"), {QStringLiteral("ventes.creer")}, 3, 2),
+            changement(QStringLiteral("caissier_boutique"), {QStringLiteral("clients.voir")}, 4, 3)});
+    EXPECT_EQ(revision(), 5);
+    EXPECT_EQ(role(), QStringLiteral("caissier_boutique"));
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE roleId = ?"), {caissier}), 1);
+    EXPECT_EQ(n(QStringLiteral("SELECT userRevision FROM sync_enterprise_security_users WHERE userUuid = "
+                               "'u-caisse'")),
+              3);
+
+    QVariantMap adminInactif =
+        utilisateur(QStringLiteral("u-admin"), QStringLiteral("awa"), QStringLiteral("administrateur"),
+                    {QStringLiteral("ventes.creer")}, false, 2);
+    adminInactif.insert(QStringLiteral("expectedSecurityRevision"), 5);
+    struct Cas {
+        const char* nom;
+        QList<QVariantMap> changements;
+        std::string message;
+    };
+    const Cas refuses[] = {
+        {"a gap",
+         {changement(QStringLiteral("administrateur"), {}, 6, 4)},
+         EnterpriseSecurityLocalApplyService::messageRevisionIncomplete().toStdString()},
+        {"the next one, then a gap",
+         {changement(QStringLiteral("administrateur"), {}, 5, 4),
+          changement(QStringLiteral("administrateur"), {}, 7, 5)},
+         EnterpriseSecurityLocalApplyService::messageRevisionIncomplete().toStdString()},
+        {"the last administrator made inactive",
+         {adminInactif},
+         EnterpriseSecurityLocalApplyService::messageSansAdministrateur().toStdString()},
+    };
+    for (const Cas& c : refuses) {
+        EXPECT_EQ(refusDelta(c.changements), c.message) << c.nom;
+        EXPECT_EQ(revision(), 5) << c.nom;
+        EXPECT_EQ(role(), QStringLiteral("caissier_boutique")) << c.nom;
+        EXPECT_EQ(n(QStringLiteral("SELECT actif FROM utilisateurs WHERE uuid = 'u-admin'")), 1) << c.nom;
+    }
+
+    // Already held: nothing moves.
+    service.applyChanges(e, {changement(QStringLiteral("administrateur"), {}, 4, 3)});
+    EXPECT_EQ(revision(), 5);
+    EXPECT_EQ(role(), QStringLiteral("caissier_boutique"));
+
+    // This device's own change of the account still waits in its queue: the revision moves on,
+    // the rows stay as this device made them.
+    base.db().execute(
+        QStringLiteral(
+            "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
+            "createdAtUtc, updatedAtUtc, sourceDeviceId, localVersion, entrepriseId, etablissementId) "
+            "SELECT 'evt-local', 'enterpriseSecurity', 'u-caisse', 'update', '{}', 'pending', 'd', "
+            "'d', 'ici', 1, entrepriseId, id FROM etablissements WHERE entrepriseId = ? LIMIT 1"),
+        {e});
+    service.applyChanges(e, {changement(QStringLiteral("administrateur"), {}, 5, 4)});
+    EXPECT_EQ(revision(), 6);
+    EXPECT_EQ(role(), QStringLiteral("caissier_boutique"));
+}

@@ -289,6 +289,65 @@ TEST_F(ApplicationEntrante,
               0);
 }
 
+// A later pull's account snapshots go to the handler of later changes, in pull order; one it
+// refuses, or a delete among them, is kept whole as an open conflict without its secrets, and
+// the page's other changes land either way.
+TEST_F(ApplicationEntrante, ALaterPullsAccountSnapshotsGoToTheLaterChangesInPullOrder) {
+    const auto compte = [&](const QString& uuid, qint64 version) {
+        return changement(QStringLiteral("enterpriseSecurity"), uuid, version,
+                          {{QStringLiteral("login"), uuid},
+                           {QStringLiteral("passwordHash"), QStringLiteral("SECRET-HASH")},
+                           {QStringLiteral("passwordSalt"), QStringLiteral("SECRET-SALT")}});
+    };
+    struct Cas {
+        const char* nom;
+        QList<SyncRemoteChange> securite;
+        bool refuser;
+        QStringList recus;
+        int conflits;
+    };
+    SyncRemoteChange suppression = compte(QStringLiteral("u-3"), 2);
+    suppression.operation = SyncOperation::Delete;
+    const Cas cas[] = {
+        {"two accounts",
+         {compte(QStringLiteral("u-2"), 4), compte(QStringLiteral("u-1"), 2)},
+         false,
+         {QStringLiteral("u-2"), QStringLiteral("u-1")},
+         0},
+        {"refused by the handler", {compte(QStringLiteral("u-1"), 3)}, true, {QStringLiteral("u-1")}, 1},
+        {"a delete among them", {compte(QStringLiteral("u-1"), 4), suppression}, false, {}, 2},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        base.db().execute(QStringLiteral("DELETE FROM sync_conflicts"));
+        QStringList recus;
+        bool recharge = false;
+        auto collab = collaborateurs();
+        collab.rechargerSecurite = [&] { recharge = true; };
+        ApplicationEntranteService service(std::move(collab));
+        service.setChangementsSecurite([&](const QList<QVariantMap>& u, qint64 e) {
+            EXPECT_EQ(e, entreprise);
+            for (const QVariantMap& m : u)
+                recus << m.value(QStringLiteral("login")).toString();
+            if (c.refuser)
+                throw ZelvanException(QStringLiteral("Révision de sécurité entreprise incomplète."));
+            return QHash<QString, QString>{};
+        });
+        SyncPullResult page;
+        const QString idClient = QStringLiteral("c-%1").arg(++n);
+        page.changes = c.securite;
+        page.changes.prepend(client(idClient, QStringLiteral("Awa")));
+        service._applyPull(entreprise, etablissement, page, false);
+        EXPECT_EQ(recus, c.recus) << c.nom;
+        EXPECT_EQ(recharge, c.recus.size() > 0 && !c.refuser) << c.nom;
+        EXPECT_TRUE(nomsClients().contains(QStringLiteral("Awa"))) << c.nom;
+        const auto ouverts = conflits.ouverts(entreprise, etablissement);
+        EXPECT_EQ(ouverts.size(), c.conflits) << c.nom;
+        for (const auto& o : ouverts)
+            EXPECT_FALSE(o.serverData.contains(QStringLiteral("SECRET"))) << c.nom;
+    }
+}
+
 TEST_F(ApplicationEntrante, ConflictKeysNameTheContextTheEntityAndBothVersionsAndOneKeyIsOneRow) {
     SyncOutboxEvent evenement;
     evenement.entityType = QStringLiteral("client");
@@ -322,3 +381,34 @@ TEST_F(ApplicationEntrante, ConflictKeysNameTheContextTheEntityAndBothVersionsAn
 }
 
 } // namespace
+
+// A slice's commit neither waits for the disk nor copies the log back into the file: the log's
+// checkpoint, once the slices have grown it past its threshold, is a task of its own after the
+// slice; and the connection gets back its own settings afterwards, for the till's writes.
+TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnectionGetsItsSettingsBack) {
+    const auto reglage = [&](const char* pragma) {
+        return base.db().scalar(QString::fromLatin1(pragma))->toLongLong();
+    };
+    ASSERT_EQ(base.db().scalar(QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
+    base.db().execute(QStringLiteral("PRAGMA wal_autocheckpoint = 4"));
+    const qint64 synchronisation = reglage("PRAGMA synchronous");
+    ApplicationEntranteService service(collaborateurs());
+    SyncPullResult page;
+    for (int i = 0; i < 300; ++i)
+        page.changes << client(QStringLiteral("c-%1").arg(i),
+                               QStringLiteral("Client %1 ").arg(i).repeated(20));
+    const BilanApplicationEntrante bilan = service._applyPull(entreprise, etablissement, page, false);
+    EXPECT_EQ(bilan.appliques, 300);
+    EXPECT_GE(bilan.pointsDeControle, 1) << "the log grew past 4 pages";
+    EXPECT_LE(bilan.pointsDeControle, bilan.tranches);
+    EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
+    EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+
+    // A cancelled run gives the settings back too.
+    annule = true;
+    SyncPullResult autre;
+    autre.changes << client(QStringLiteral("c-x"), QStringLiteral("X"));
+    EXPECT_THROW(service._applyPull(entreprise, etablissement, autre, false), SyncRunCancelled);
+    EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
+    EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+}

@@ -281,6 +281,70 @@ TEST_F(SchedulerTest, SuspendResumeAndDispose) {
     EXPECT_EQ(etats, std::vector<L>{});
 }
 
+// The chip after a row of runs, forced one after the other: the link the scheduler reports last
+// and the state the runs stored (a failed push stores the server as unreachable, a success as
+// reached, with its time). Whatever failed before, a success shows "Synchronisé" again.
+TEST_F(SchedulerTest, TheStatusAfterARowOfRunOutcomes) {
+    using S = StatutSynchronisationUx;
+    enum class Issue { Succes, Reseau, ServeurAbsent, Conflits };
+    struct Cas {
+        const char* nom;
+        std::vector<Issue> issues;
+        S attendu;
+    };
+    const Cas cas[] = {
+        {"one success", {Issue::Succes}, S::Synchronise},
+        {"network failure", {Issue::Reseau}, S::Indisponible},
+        {"server failure then success", {Issue::ServeurAbsent, Issue::Succes}, S::Synchronise},
+        {"three network failures then success",
+         {Issue::Reseau, Issue::Reseau, Issue::Reseau, Issue::Succes},
+         S::Synchronise},
+        {"success then network failure", {Issue::Succes, Issue::Reseau}, S::Indisponible},
+        {"failure, success, failure, success",
+         {Issue::Reseau, Issue::Succes, Issue::ServeurAbsent, Issue::Succes},
+         S::Synchronise},
+        {"success with conflicts", {Issue::Succes, Issue::Conflits}, S::AttentionRequise},
+    };
+    const QDateTime maintenant = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    for (const Cas& c : cas) {
+        auto m = std::make_unique<MinuteurManuel>();
+        RunScripte execution;
+        SynchronisationResilienceScheduler p(execution, horloge, std::move(m));
+        std::optional<L> lien;
+        QObject::connect(&p, &SynchronisationResilienceScheduler::etat, [&](L e) { lien = e; });
+        EtatSynchronisation stocke;
+        stocke.mode = ModeSynchronisation::Hybride;
+        for (const Issue issue : c.issues) {
+            ASSERT_EQ(p.runNow(true), DemandeSynchronisation::Demarree) << c.nom;
+            stocke.derniereSynchronisation = maintenant;
+            switch (issue) {
+            case Issue::Succes:
+                stocke.etatConnexion = EtatConnexionSynchronisation::Disponible;
+                stocke.dernierSucces = maintenant;
+                stocke.conflitsOuverts = 0;
+                execution.reussir();
+                break;
+            case Issue::Conflits:
+                stocke.etatConnexion = EtatConnexionSynchronisation::Disponible;
+                stocke.dernierSucces = maintenant;
+                stocke.conflitsOuverts = 1;
+                execution.reussir(1);
+                break;
+            case Issue::Reseau:
+                stocke.etatConnexion = EtatConnexionSynchronisation::Indisponible;
+                execution.echouer(echec(C::NetworkTransient));
+                break;
+            case Issue::ServeurAbsent:
+                stocke.etatConnexion = EtatConnexionSynchronisation::Indisponible;
+                execution.echouer(echec(C::ServerUnavailable));
+                break;
+            }
+        }
+        ASSERT_TRUE(lien.has_value()) << c.nom;
+        EXPECT_EQ(SynchronisationUxProjection::statut(*lien, maintenant, stocke), c.attendu) << c.nom;
+    }
+}
+
 // The status rules, first match wins; base state: hybride, connection available, one
 // success a minute ago, nothing pending.
 TEST(SynchronisationUxProjectionTest, RulesInOrder) {

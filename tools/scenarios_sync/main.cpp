@@ -83,6 +83,8 @@
 #include "customers/client.h"
 #include "customers/client_service.h"
 #include "customers/services_clients.h"
+#include "lan/lan_application_lifecycle.h"
+#include "lan/services_lan.h"
 #include "platform/data_folder_lock.h"
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
@@ -217,7 +219,10 @@ QTextStream& sortie() {
 
 class Scenarios {
 public:
-    explicit Scenarios(ApplicationServices& services) : m_services(services) {}
+    // `lien`: the link as the running device's scheduler last reported it; none in a one-shot
+    // command, where the stored state of the last run stands for it.
+    explicit Scenarios(ApplicationServices& services, std::optional<LanSyncConnectivityState> lien = {})
+        : m_services(services), m_lien(lien) {}
 
     void preparer() {
         db().transaction([&](DatabaseExecutor& txn) {
@@ -230,9 +235,17 @@ public:
                         "INSERT INTO utilisateurs (uuid, entrepriseId, etablissementId, nomComplet, "
                         "nomUtilisateur, nomUtilisateurNormalise, motDePasseHash, motDePasseSalt, "
                         "roleId, actif, doitChangerMotDePasse, dateCreation) VALUES (?, ?, ?, ?, "
-                        "'scenario-sync', 'scenario-sync', 'h', 's', ?, 1, 0, ?)"),
-                    {uuidCaissier, entrepriseId, etablissementId, nomCaissier, roleId,
-                     horloge().texteLocal()});
+                        "'scenario-sync', 'scenario-sync', ?, ?, ?, 1, 0, ?)"),
+                    // A hash and a salt of the sizes an account snapshot carries; the scenarios sign
+                    // this account in without a password.
+                    {uuidCaissier, entrepriseId, etablissementId, nomCaissier,
+                     QString::fromLatin1(QByteArray(32, 'h').toBase64()),
+                     QString::fromLatin1(QByteArray(16, 's').toBase64()), roleId, horloge().texteLocal()});
+                // The establishment it works in, as every account of the program has one.
+                txn.rawInsert(
+                    QStringLiteral("INSERT INTO utilisateur_etablissements (utilisateurId, "
+                                   "etablissementId) SELECT id, ? FROM utilisateurs WHERE uuid = ?"),
+                    {etablissementId, uuidCaissier});
             }
             for (const auto& ref : {QStringLiteral("P1"), QStringLiteral("P2")})
                 produit(txn, ref, entrepriseId, etablissementId);
@@ -411,9 +424,14 @@ public:
         SynchronisationService facade(m_services.database(), m_services.core().contexte(), reglages,
                                       [&] { return m_services.core().reglages().identifiantAppareil(); });
         const EtatSynchronisation e = facade.etatActuel();
-        // No principal device is reached from here: the link reads as absent.
-        const EtatSynchronisationUx ux = SynchronisationUxProjection::projeter(
-            LanSyncConnectivityState::ServerAbsent, horloge().maintenant(), e);
+        const LanSyncConnectivityState lien =
+            m_lien ? *m_lien
+                   : (e.etatConnexion == EtatConnexionSynchronisation::Disponible
+                          ? LanSyncConnectivityState::ServerAvailable
+                          : LanSyncConnectivityState::ServerAbsent);
+        const EtatSynchronisationUx ux =
+            SynchronisationUxProjection::projeter(lien, horloge().maintenant(), e);
+        sortie() << "lien " << nomLanSyncConnectivityState(lien) << Qt::endl;
         sortie() << "mode " << ModeSynchronisationLibelle::nom(e.mode) << Qt::endl;
         sortie() << "statut " << SynchronisationStatusPresentation::from(ux.statut).label << Qt::endl;
         if (e.derniereSynchronisation)
@@ -480,6 +498,7 @@ private:
     }
 
     ApplicationServices& m_services;
+    std::optional<LanSyncConnectivityState> m_lien;
 };
 
 // Each command with the number of arguments it takes.
@@ -556,7 +575,7 @@ int main(int argc, char** argv) {
         processus.dossier = QDir(arguments.at(1)).absolutePath();
         processus.communes = [dossier = processus.dossier](ApplicationServices& services, const QString& nom,
                                                            const QStringList& a) {
-            Scenarios scenarios(services);
+            Scenarios scenarios(services, services.lan().lifecycle().state());
             const Commandes commandes = commandesDe(scenarios, services, dossier);
             const auto commande = commandes.find(nom);
             if (commande == commandes.end())
