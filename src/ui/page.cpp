@@ -15,6 +15,11 @@ QString Page::selon(const QString& francais, const QString& anglais) {
     return LangueActive::selon(francais, anglais);
 }
 
+QString Page::avecRaison(const QString& phrase, const QString& raison) {
+    const QString r = raison.trimmed();
+    return r.isEmpty() || r == phrase ? phrase : phrase + QLatin1Char(' ') + r;
+}
+
 QString Page::selon(const char* francais, const char* anglais) {
     return LangueActive::selon(francais, anglais);
 }

@@ -21,6 +21,9 @@ public:
     static QString selon(const QString& francais, const QString& anglais);
     // The same for a pair of UTF-8 literals.
     static QString selon(const char* francais, const char* anglais);
+    // A page's own failure sentence followed by the reason the service gave, so that the
+    // user learns why ("Impossible de charger les lots. Aucune entreprise active.").
+    static QString avecRaison(const QString& phrase, const QString& raison);
 
     // Closes the page with `resultat`, once, as QDialog::done does: the page is popped from
     // its navigator when it is the top route, and the navigator hands `resultat` to the

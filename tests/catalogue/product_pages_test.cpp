@@ -534,6 +534,11 @@ TEST_F(ProductPages, FailedLoadOffersRetry) {
     ASSERT_TRUE(page.erreurChargement());
     EXPECT_EQ(page.liste()->etat(), ModelCardListView::Etat::Erreur);
     EXPECT_EQ(page.liste()->boutonReessayer()->text(), QStringLiteral("Réessayer"));
+    // The page's sentence, then the reason the context gave.
+    const QString texte = page.liste()->labelErreur()->text();
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Impossible de charger les produits. ")))
+        << texte.toStdString();
+    EXPECT_GT(texte.size(), QStringLiteral("Impossible de charger les produits. ").size() + 3);
 
     publierDroits(droitsCatalogue());
     page.liste()->boutonReessayer()->click();

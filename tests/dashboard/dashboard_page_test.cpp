@@ -515,8 +515,10 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists) {
     page->chargerStatistiques();
     ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
     laisserTourner(100);
-    EXPECT_EQ(page->messageErreur(),
-              std::optional<QString>(QStringLiteral("Impossible de charger les statistiques.")));
+    // The page's sentence, then the reason the read gave.
+    ASSERT_TRUE(page->messageErreur().has_value());
+    EXPECT_TRUE(page->messageErreur()->startsWith(QStringLiteral("Impossible de charger les statistiques. ")))
+        << page->messageErreur()->toStdString();
     EXPECT_TRUE(visible(QStringLiteral("dashboard-error")));
     EXPECT_TRUE(visible(QStringLiteral("dashboard-retry")));
     EXPECT_FALSE(visible(QStringLiteral("dashboard-statistics")));

@@ -148,7 +148,10 @@ TEST_F(ListesTest, LotsListGuardsTheAddButtonAndThePage) {
     EXPECT_FALSE(page->findChild<PermissionGuard*>()->accesAccorde());
     page->charger();
     ASSERT_TRUE(zelvan::test::attendre([page] { return !page->chargement(); }));
-    EXPECT_EQ(page->liste()->labelErreur()->text(), QStringLiteral("Impossible de charger les lots."));
+    // The page's sentence, then the refusal's own.
+    const QString texte = page->liste()->labelErreur()->text();
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Impossible de charger les lots. "))) << texte.toStdString();
+    EXPECT_GT(texte.size(), QStringLiteral("Impossible de charger les lots. ").size() + 3);
 }
 
 TEST_F(ListesTest, LotsListReloadsAfterTheDetailAndAfterASavedLotOnly) {

@@ -165,9 +165,11 @@ void ProduitsPage::chargerProduits() {
             m_chargement = false;
             appliquerFiltres();
         },
-        [this](std::exception_ptr) {
-            // Shown as the error state with its retry, not as an empty catalogue.
+        [this](std::exception_ptr erreur) {
+            // Shown as the error state with its retry, not as an empty catalogue, and with
+            // the reason after the page's own sentence.
             m_erreur = true;
+            m_raisonErreur = BackgroundTask::message(erreur);
             m_chargement = false;
             appliquerFiltres();
         });
@@ -182,8 +184,10 @@ void ProduitsPage::afficher() {
     if (m_chargement) {
         m_liste->afficherChargement();
     } else if (m_erreur) {
-        m_liste->afficherErreur(selon("Impossible de charger les produits.", "Unable to load the products."),
-                                selon("Réessayer", "Retry"));
+        m_liste->afficherErreur(
+            avecRaison(selon("Impossible de charger les produits.", "Unable to load the products."),
+                       m_raisonErreur),
+            selon("Réessayer", "Retry"));
     } else if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(selon("Aucun produit", "No products"));
     } else {

@@ -58,6 +58,7 @@ private:
     FiltreProduit m_filtre = FiltreProduit::actifs;
     bool m_chargement = true;
     bool m_erreur = false;
+    QString m_raisonErreur;
 
     ZelvanModuleScaffold* m_cadre;
     ModelCardListView* m_liste;

@@ -356,8 +356,9 @@ void DashboardPage::chargerStatistiques() {
                 qWarning().noquote() << "[tableau de bord] Chargement impossible :" << e.what();
             } catch (...) {
             }
-            // The same French text in both languages; the previous lists stay.
-            m_erreur = QStringLiteral("Impossible de charger les statistiques.");
+            // The same French text in both languages, then the reason; the previous lists stay.
+            m_erreur = avecRaison(QStringLiteral("Impossible de charger les statistiques."),
+                                  BackgroundTask::message(erreur));
             m_chargement = false;
             ++m_chargementsTermines;
             reconstruireContenu();

@@ -169,8 +169,9 @@ void AlertesPeremptionPage::charger() {
             m_chargement = false;
             afficher();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             m_erreur = true;
+            m_raisonErreur = BackgroundTask::message(erreur);
             m_chargement = false;
             afficher();
         });
@@ -236,8 +237,9 @@ void AlertesPeremptionPage::afficher() {
     if (m_erreur) {
         // The last steering is not shown while the error is.
         m_modele->remplacer({}, voitPrix, voitValeur);
-        m_liste->afficherErreur(QStringLiteral("Impossible de charger les alertes de péremption."),
-                                selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
+        m_liste->afficherErreur(
+            avecRaison(QStringLiteral("Impossible de charger les alertes de péremption."), m_raisonErreur),
+            selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
         return;
     }
     m_modele->remplacer(lotsAffiches(), voitPrix, voitValeur);

@@ -72,6 +72,7 @@ private:
     TriPeremption m_tri = TriPeremption::urgence;
     bool m_chargement = true;
     bool m_erreur = false;
+    QString m_raisonErreur;
     int m_colonnes = 0;
 
     ZelvanModuleScaffold* m_cadre;

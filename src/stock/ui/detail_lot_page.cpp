@@ -110,9 +110,10 @@ void DetailLotPage::charger() {
             m_chargement = false;
             afficher();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             // The lot already shown stays; the failure shows only while there is none.
             m_erreur = ErreurChargement::echec;
+            m_raisonErreur = BackgroundTask::message(erreur);
             m_chargement = false;
             afficher();
         });
@@ -125,8 +126,9 @@ void DetailLotPage::afficher() {
     }
     if (!m_lot) {
         m_etat->setText(m_erreur == ErreurChargement::echec
-                            ? selon(QStringLiteral("Impossible de charger le lot."),
-                                    QStringLiteral("Unable to load the batch."))
+                            ? avecRaison(selon(QStringLiteral("Impossible de charger le lot."),
+                                               QStringLiteral("Unable to load the batch.")),
+                                         m_raisonErreur)
                             : selon(QStringLiteral("Lot introuvable."), QStringLiteral("Batch not found.")));
         m_etats->setCurrentIndex(1);
         return;

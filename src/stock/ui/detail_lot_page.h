@@ -73,6 +73,7 @@ private:
     bool m_chargement = true;
     bool m_occupe = false;
     std::optional<ErreurChargement> m_erreur;
+    QString m_raisonErreur;
     QList<QPair<QString, QString>> m_lignes;
 
     ZelvanModuleScaffold* m_cadre;

@@ -115,9 +115,9 @@ void LotsPage::charger() {
             m_chargement = false;
             afficher();
         },
-        [this](std::exception_ptr) {
+        [this](std::exception_ptr erreur) {
             // The list already shown stays, and the summary keeps counting it.
-            m_erreur = QString();
+            m_erreur = BackgroundTask::message(erreur);
             m_chargement = false;
             afficher();
         });
@@ -143,8 +143,9 @@ void LotsPage::afficher() {
     if (m_chargement) {
         m_liste->afficherChargement();
     } else if (m_erreur) {
-        m_liste->afficherErreur(selon(QStringLiteral("Impossible de charger les lots."),
-                                      QStringLiteral("Unable to load batches.")),
+        m_liste->afficherErreur(avecRaison(selon(QStringLiteral("Impossible de charger les lots."),
+                                                 QStringLiteral("Unable to load batches.")),
+                                           *m_erreur),
                                 selon(QStringLiteral("Réessayer"), QStringLiteral("Retry")));
     } else if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(selon(QStringLiteral("Aucun lot enregistré pour le moment."),
