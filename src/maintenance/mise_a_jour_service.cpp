@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace zelvan {
 
@@ -64,9 +65,21 @@ bool hexadecimal(const QString& texte, qsizetype minimum, qsizetype maximum) {
     });
 }
 
-bool texteEgal(const json& objet, const char* cle, const QString& attendu) {
-    const auto valeur = texte(objet, cle);
-    return valeur && *valeur == attendu;
+// Compared on the decoded bytes: no text is built for a value that is only checked.
+// The upper-case form of a text already checked to be hexadecimal: ASCII only, without the
+// Unicode case tables.
+QString hexadecimalMajuscules(QString texte) {
+    for (QChar& c : texte) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {
+            c = QChar(c.unicode() - ('a' - 'A'));
+        }
+    }
+    return texte;
+}
+
+bool texteEgal(const json& objet, const char* cle, std::string_view attendu) {
+    const json* valeur = champ(objet, cle);
+    return valeur && valeur->is_string() && valeur->get_ref<const std::string&>() == attendu;
 }
 
 } // namespace
@@ -177,7 +190,9 @@ InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteMan
                                                          const ConfigurationMiseAJour& configuration) {
     json objet;
     try {
-        objet = json::parse(texteManifeste.toStdString());
+        // Parsed from the UTF-8 bytes in place, without a second copy into a standard string.
+        const QByteArray octets = texteManifeste.toUtf8();
+        objet = json::parse(octets.cbegin(), octets.cend());
     } catch (const json::exception&) {
         refuser("Invalid update manifest.");
     }
@@ -185,10 +200,10 @@ InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteMan
         refuser("Invalid update manifest.");
     }
     const json* versionSchema = champ(objet, "schemaVersion");
-    if (!texteEgal(objet, "schema", QStringLiteral("ZELVAN_COMMERCE_UPDATE")) || !versionSchema ||
+    if (!texteEgal(objet, "schema", "ZELVAN_COMMERCE_UPDATE") || !versionSchema ||
         !versionSchema->is_number() || versionSchema->get<double>() != 1.0 ||
-        !texteEgal(objet, "platform", nomPlateforme(plateforme)) ||
-        !texteEgal(objet, "channel", QStringLiteral("production"))) {
+        !texteEgal(objet, "platform", plateforme == PlateformeMiseAJour::windows ? "windows" : "android") ||
+        !texteEgal(objet, "channel", "production")) {
         refuser("Unsupported update manifest.");
     }
     const auto versionName = texte(objet, "versionName");
@@ -224,9 +239,9 @@ InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteMan
         refuser("Incomplete Windows update manifest.");
     }
     information.sizeBytes = *taille;
-    information.sha256 = sha256->toUpper();
+    information.sha256 = hexadecimalMajuscules(*sha256);
     information.signerSubject = sujet->trimmed();
-    information.signerThumbprint = signataire->toUpper();
+    information.signerThumbprint = hexadecimalMajuscules(*signataire);
     return information;
 }
 
@@ -235,10 +250,11 @@ bool MiseAJourService::urlTelechargementAutorisee(const std::optional<QUrl>& adr
     if (!adresse || !adresse->isValid()) {
         return false;
     }
-    const QString hote = adresse->host().toLower();
-    const bool hoteConnu = !hote.isEmpty() && (hote == configuration.hoteTelechargement.toLower() ||
-                                               hote == configuration.domaineTelechargement.toLower());
-    return adresse->scheme().toLower() == QLatin1String("https") && hoteConnu &&
+    const QString hote = adresse->host();
+    const bool hoteConnu =
+        !hote.isEmpty() && (hote.compare(configuration.hoteTelechargement, Qt::CaseInsensitive) == 0 ||
+                            hote.compare(configuration.domaineTelechargement, Qt::CaseInsensitive) == 0);
+    return adresse->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && hoteConnu &&
            adresse->userInfo().isEmpty() && !adresse->hasFragment();
 }
 
