@@ -124,7 +124,7 @@ const bool g_bibliothequeConfiguree = [] {
 
 // Virtual machine steps between two looks at the running task: often enough that a cancelled
 // read stops within a fraction of a millisecond, rarely enough to cost nothing measurable.
-constexpr int kPasEntreVerificationsAbandon = 1000;
+constexpr int kPasEntreVerificationsAbandon = 200;
 
 // Stops the statement when the worker's task running it was cancelled or is out of time.
 int interrompreTacheAbandonnee(void*) {
