@@ -55,6 +55,12 @@ struct ValeurManifeste {
     std::int64_t entier = 0;
     std::uint64_t nonSigne = 0;
     double decimal = 0;
+
+    static ValeurManifeste de(Sorte sorte) {
+        ValeurManifeste valeur;
+        valeur.sorte = sorte;
+        return valeur;
+    }
 };
 
 // Reads the manifest's top-level members while it is decoded, without building the document:
@@ -71,19 +77,25 @@ public:
     }
 
     bool null() override { return poser({}); }
-    bool boolean(bool) override { return poser({.sorte = ValeurManifeste::Sorte::booleen}); }
+    bool boolean(bool) override { return poser(ValeurManifeste::de(ValeurManifeste::Sorte::booleen)); }
     bool number_integer(number_integer_t n) override {
-        return poser({.sorte = ValeurManifeste::Sorte::entierSigne, .entier = n});
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::entierSigne);
+        valeur.entier = n;
+        return poser(std::move(valeur));
     }
     bool number_unsigned(number_unsigned_t n) override {
-        return poser({.sorte = ValeurManifeste::Sorte::entierNonSigne, .nonSigne = n});
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::entierNonSigne);
+        valeur.nonSigne = n;
+        return poser(std::move(valeur));
     }
     bool number_float(number_float_t n, const string_t&) override {
-        return poser({.sorte = ValeurManifeste::Sorte::decimal, .decimal = n});
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::decimal);
+        valeur.decimal = n;
+        return poser(std::move(valeur));
     }
     bool string(string_t& texte) override {
         if (m_profondeur == 1 && m_cle) {
-            ValeurManifeste valeur{.sorte = ValeurManifeste::Sorte::texte};
+            ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::texte);
             valeur.texte = std::move(texte);
             return poser(std::move(valeur));
         }
