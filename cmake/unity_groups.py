@@ -63,8 +63,11 @@ def noms_locaux(chemin):
             declaration = texte[debut:m.start()].strip()
             statique = re.match(r'(?:inline |constexpr |const )*static\b', declaration) is not None
             # A using-declaration (`using mesure::preparer;`) names another's function, which
-            # any number of files may bring in.
-            utilise = re.match(r'using [\w:]+::\w+$', declaration) is not None
+            # any number of files may bring in; it is kept as an alias of what it names, so
+            # that it does not share a batch with a file defining a helper of the same name.
+            utilise = re.match(r'using ([\w:]+::(\w+))$', declaration)
+            if utilise and 'anonyme' in pile:
+                alias[utilise.group(2)] = utilise.group(1)
             if declaration and ('anonyme' in pile or statique) and not declaration.startswith('using namespace') and not utilise:
                 nom = nom_declare(declaration)
                 if isinstance(nom, tuple):

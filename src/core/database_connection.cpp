@@ -114,9 +114,17 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 namespace {
 std::atomic<quint64> g_connectionsOpened{0};
 
+// The library's process-wide settings, set while the program loads, before any thread can use
+// it. Its count of the memory it holds takes one global lock around every allocation and
+// release; the program never reads that count, and without it two database files on two
+// workers no longer wait on each other for each row they allocate.
+const bool g_bibliothequeConfiguree = [] {
+    return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}();
+
 // Virtual machine steps between two looks at the running task: often enough that a cancelled
 // read stops within a fraction of a millisecond, rarely enough to cost nothing measurable.
-constexpr int kPasEntreVerificationsAbandon = 1000;
+constexpr int kPasEntreVerificationsAbandon = 200;
 
 // Stops the statement when the worker's task running it was cancelled or is out of time.
 int interrompreTacheAbandonnee(void*) {
@@ -129,6 +137,7 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
 }
 
 void DatabaseConnection::ouvrirUnlocked() {
+    Q_UNUSED(g_bibliothequeConfiguree);
     const QByteArray encoded = m_path.toUtf8();
     const int rc = sqlite3_open_v2(encoded.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -204,6 +204,20 @@ bool synchroniserFichier(const QString& chemin) {
 #endif
 }
 
+// Starts writing the file's pages to the disk without waiting for them, so that the writing
+// goes on during the check that follows and the flush before the rename finds little left.
+void commencerEcritureDisque(const QString& chemin) {
+#ifdef Q_OS_LINUX
+    const int descripteur = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
+    if (descripteur >= 0) {
+        ::sync_file_range(descripteur, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(descripteur);
+    }
+#else
+    Q_UNUSED(chemin);
+#endif
+}
+
 // The rename itself reaches the disk with its folder's entry.
 void synchroniserDossier(const QString& dossier) {
 #ifdef Q_OS_UNIX
@@ -613,6 +627,7 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     // A copy that stands alone: no write-ahead log to carry with it.
     sqlite3_exec(destination.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     destination.reset();
+    commencerEcritureDisque(partiel);
     if (!copieIntegre(partiel)) {
         throw DatabaseException(QStringLiteral("La copie %1 ne passe pas la vérification.").arg(partiel),
                                 SQLITE_CORRUPT);

@@ -34,33 +34,37 @@ DatabaseWorker::~DatabaseWorker() {
 }
 
 void DatabaseWorker::poster(std::function<void()> tache) {
-    Entree entree;
-    entree.tache.travail = std::move(tache);
-    empiler(std::move(entree));
+    TacheBase enregistrement;
+    enregistrement.travail = std::move(tache);
+    empiler(std::move(enregistrement), false);
 }
 
 void DatabaseWorker::poster(TacheBase tache) {
-    Entree entree;
-    entree.tache = std::move(tache);
-    empiler(std::move(entree));
+    empiler(std::move(tache), false);
 }
 
-void DatabaseWorker::empiler(Entree entree) {
+// The record is moved once, into the queue: the lock is held for that move alone.
+void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     bool enFile = false;
+    bool reveiller = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_suspendu || entree.marqueur) {
-            m_file.push_back(std::move(entree));
+        if (!m_suspendu || marqueur) {
+            m_file.emplace_back(std::move(tache), marqueur);
             enFile = true;
+            // A worker busy with the tasks before this one takes it without being woken.
+            reveiller = m_endormi;
         }
     }
     if (enFile) {
-        m_reveil.notify_one();
+        if (reveiller) {
+            m_reveil.notify_one();
+        }
         return;
     }
     // Refused here rather than behind the maintenance, which may be the task running now: the
     // sender hears of it at once.
-    executerTache(entree.tache, true);
+    executerTache(tache, true);
 }
 
 void DatabaseWorker::attendreInactivite() {
@@ -70,10 +74,9 @@ void DatabaseWorker::attendreInactivite() {
     // A marker task: once it has run, everything queued before it has too.
     auto fait = std::make_shared<std::promise<void>>();
     std::future<void> futur = fait->get_future();
-    Entree marqueur;
-    marqueur.marqueur = true;
-    marqueur.tache.travail = [fait] { fait->set_value(); };
-    empiler(std::move(marqueur));
+    TacheBase marqueur;
+    marqueur.travail = [fait] { fait->set_value(); };
+    empiler(std::move(marqueur), true);
     futur.wait();
 }
 
@@ -92,7 +95,9 @@ void DatabaseWorker::attendreTacheEnCours() {
         return;
     }
     std::unique_lock lock(m_mutex);
+    ++m_attentesFinTache;
     m_tacheFinie.wait(lock, [this] { return !m_tacheEnCours; });
+    --m_attentesFinTache;
 }
 
 void DatabaseWorker::reprendre() {
@@ -154,12 +159,13 @@ void DatabaseWorker::cederTachesEnAttente() {
         if (m_file.front().marqueur) {
             break;
         }
-        Entree entree = std::move(m_file.front());
-        m_file.pop_front();
-        const bool refusee = m_suspendu;
-        lock.unlock();
-        executerTache(entree.tache, refusee);
-        entree = Entree{};
+        {
+            TacheBase tache = std::move(m_file.front().tache);
+            m_file.pop_front();
+            const bool refusee = m_suspendu;
+            lock.unlock();
+            executerTache(tache, refusee);
+        }
         lock.lock();
     }
 }
@@ -167,22 +173,29 @@ void DatabaseWorker::cederTachesEnAttente() {
 void DatabaseWorker::boucle() {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_reveil.wait(lock, [this] { return m_arret || !m_file.empty(); });
+        if (!m_arret && m_file.empty()) {
+            m_endormi = true;
+            m_reveil.wait(lock, [this] { return m_arret || !m_file.empty(); });
+            m_endormi = false;
+        }
         if (m_file.empty()) {
             return;
         }
-        Entree entree = std::move(m_file.front());
-        m_file.pop_front();
-        // Queued before a maintenance began and not started yet: refused as the new ones are.
-        const bool refusee = m_suspendu && !entree.marqueur;
-        m_tacheEnCours = true;
-        lock.unlock();
-        executerTache(entree.tache, refusee);
-        // Destroyed here, outside the lock: what it captured may post again.
-        entree = Entree{};
+        {
+            TacheBase tache = std::move(m_file.front().tache);
+            // Queued before a maintenance began and not started yet: refused as the new ones are.
+            const bool refusee = m_suspendu && !m_file.front().marqueur;
+            m_file.pop_front();
+            m_tacheEnCours = true;
+            lock.unlock();
+            executerTache(tache, refusee);
+            // Destroyed at the end of this block, outside the lock: what it captured may post again.
+        }
         lock.lock();
         m_tacheEnCours = false;
-        m_tacheFinie.notify_all();
+        if (m_attentesFinTache > 0) {
+            m_tacheFinie.notify_all();
+        }
     }
 }
 

@@ -101,7 +101,7 @@ private:
         bool marqueur = false;
     };
     void boucle();
-    void empiler(Entree entree);
+    void empiler(TacheBase&& tache, bool marqueur);
     static void executerTache(TacheBase& tache, bool refusee);
 
     mutable std::mutex m_mutex;
@@ -111,6 +111,10 @@ private:
     bool m_arret = false;
     bool m_suspendu = false;
     bool m_tacheEnCours = false;
+    // The worker waits for a task (so a new one must wake it); how many wait for the running
+    // task's end. Both read under the lock, so that no notification is sent for nobody.
+    bool m_endormi = false;
+    int m_attentesFinTache = 0;
     std::thread m_thread;
     std::thread::id m_id;
 };

@@ -51,16 +51,22 @@ struct TacheBase {
     // does not run. It must not throw.
     std::function<void(TacheAbandonneeException::Raison)> nonExecutee;
 
-    // Why the task should not run (or go on) now; nothing while it is wanted.
+    // Why the task should not run (or go on) now; nothing while it is wanted. No clock is
+    // read for a task without a deadline.
     std::optional<TacheAbandonneeException::Raison> abandon() const {
         if (annulation && annulation->load(std::memory_order_relaxed)) {
             return TacheAbandonneeException::Raison::Annulee;
         }
-        if (echeance && Horloge::now() >= *echeance) {
+        if (echeance && echeancePassee(*echeance)) {
             return TacheAbandonneeException::Raison::Expiree;
         }
         return std::nullopt;
     }
+
+    // Whether `echeance` has passed, to the precision of the steady clock. Most deadlines are
+    // seconds away: a coarse reading of the same clock (never ahead of it, and much cheaper)
+    // settles those, and the precise clock is read only within the coarse one's step.
+    static bool echeancePassee(Horloge::time_point echeance);
 };
 
 } // namespace zelvan

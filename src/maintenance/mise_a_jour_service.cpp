@@ -9,7 +9,11 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zelvan {
 
@@ -21,34 +25,178 @@ using json = nlohmann::json;
     throw FormatManifesteException(QString::fromUtf8(message));
 }
 
-const json* champ(const json& objet, const char* cle) {
-    const auto it = objet.find(cle);
-    return it == objet.end() ? nullptr : &*it;
-}
+// The members of a manifest that its rules read.
+enum class Cle {
+    schema,
+    schemaVersion,
+    platform,
+    channel,
+    versionName,
+    versionCode,
+    mandatory,
+    downloadUrl,
+    signerSubject,
+    signerThumbprint,
+    sizeBytes,
+    sha256,
+    nombre
+};
 
-std::optional<QString> texte(const json& objet, const char* cle) {
-    const json* valeur = champ(objet, cle);
-    if (!valeur || !valeur->is_string()) {
+constexpr std::string_view kNomsCles[] = {"schema",        "schemaVersion",    "platform",  "channel",
+                                          "versionName",   "versionCode",      "mandatory", "downloadUrl",
+                                          "signerSubject", "signerThumbprint", "sizeBytes", "sha256"};
+static_assert(std::size(kNomsCles) == static_cast<std::size_t>(Cle::nombre));
+
+// One top-level value of the manifest, as much of it as the rules look at.
+struct ValeurManifeste {
+    enum class Sorte { texte, entierSigne, entierNonSigne, decimal, booleen, autre };
+    Sorte sorte = Sorte::autre;
+    std::string texte;
+    std::int64_t entier = 0;
+    std::uint64_t nonSigne = 0;
+    double decimal = 0;
+
+    static ValeurManifeste de(Sorte sorte) {
+        ValeurManifeste valeur;
+        valeur.sorte = sorte;
+        return valeur;
+    }
+};
+
+// Reads the manifest's top-level members while it is decoded, without building the document:
+// the values of the members above are kept, a nested value only counts as "not a text nor a
+// number", and the last of a repeated member wins, as in a decoded object.
+class LecteurManifeste : public nlohmann::json_sax<json> {
+public:
+    bool racineObjet = false;
+    std::optional<ValeurManifeste> valeurs[static_cast<std::size_t>(Cle::nombre)];
+
+    const ValeurManifeste* champ(Cle cle) const {
+        const auto& valeur = valeurs[static_cast<std::size_t>(cle)];
+        return valeur ? &*valeur : nullptr;
+    }
+
+    bool null() override { return poser({}); }
+    bool boolean(bool) override { return poser(ValeurManifeste::de(ValeurManifeste::Sorte::booleen)); }
+    bool number_integer(number_integer_t n) override {
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::entierSigne);
+        valeur.entier = n;
+        return poser(std::move(valeur));
+    }
+    bool number_unsigned(number_unsigned_t n) override {
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::entierNonSigne);
+        valeur.nonSigne = n;
+        return poser(std::move(valeur));
+    }
+    bool number_float(number_float_t n, const string_t&) override {
+        ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::decimal);
+        valeur.decimal = n;
+        return poser(std::move(valeur));
+    }
+    bool string(string_t& texte) override {
+        if (m_profondeur == 1 && m_cle) {
+            ValeurManifeste valeur = ValeurManifeste::de(ValeurManifeste::Sorte::texte);
+            valeur.texte = std::move(texte);
+            return poser(std::move(valeur));
+        }
+        return poser({});
+    }
+    bool binary(binary_t&) override { return poser({}); }
+    bool start_object(std::size_t) override {
+        if (m_profondeur == 0) {
+            racineObjet = true;
+        } else {
+            poser({});
+        }
+        ++m_profondeur;
+        return true;
+    }
+    bool key(string_t& nom) override {
+        if (m_profondeur == 1) {
+            m_cle.reset();
+            for (std::size_t i = 0; i < std::size(kNomsCles); ++i) {
+                if (kNomsCles[i] == nom) {
+                    m_cle = i;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool end_object() override {
+        --m_profondeur;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        poser({});
+        ++m_profondeur;
+        return true;
+    }
+    bool end_array() override {
+        --m_profondeur;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    // A value at the top of the object, for the member just named; anything else is skipped.
+    bool poser(ValeurManifeste valeur) {
+        if (m_profondeur == 1 && m_cle) {
+            valeurs[*m_cle] = std::move(valeur);
+        }
+        return true;
+    }
+
+    int m_profondeur = 0;
+    std::optional<std::size_t> m_cle;
+};
+
+std::optional<QString> texte(const LecteurManifeste& objet, Cle cle) {
+    const ValeurManifeste* valeur = objet.champ(cle);
+    if (!valeur || valeur->sorte != ValeurManifeste::Sorte::texte) {
         return std::nullopt;
     }
-    return QString::fromStdString(valeur->get_ref<const std::string&>());
+    return QString::fromStdString(valeur->texte);
 }
 
 // A JSON integer above 0 (1.0 is a decimal, not an integer).
-std::optional<qint64> entierPositif(const json& objet, const char* cle) {
-    const json* valeur = champ(objet, cle);
-    if (!valeur || !valeur->is_number_integer()) {
+std::optional<qint64> entierPositif(const LecteurManifeste& objet, Cle cle) {
+    const ValeurManifeste* valeur = objet.champ(cle);
+    if (!valeur) {
         return std::nullopt;
     }
-    if (valeur->is_number_unsigned()) {
-        const auto n = valeur->get<std::uint64_t>();
+    if (valeur->sorte == ValeurManifeste::Sorte::entierNonSigne) {
+        const auto n = valeur->nonSigne;
         if (n == 0 || n > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
             return std::nullopt;
         }
         return static_cast<qint64>(n);
     }
-    const auto n = valeur->get<std::int64_t>();
-    return n > 0 ? std::optional<qint64>(n) : std::nullopt;
+    if (valeur->sorte == ValeurManifeste::Sorte::entierSigne) {
+        const auto n = valeur->entier;
+        return n > 0 ? std::optional<qint64>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A number (integer or decimal) equal to `attendu`.
+bool nombreEgal(const LecteurManifeste& objet, Cle cle, double attendu) {
+    const ValeurManifeste* valeur = objet.champ(cle);
+    if (!valeur) {
+        return false;
+    }
+    switch (valeur->sorte) {
+    case ValeurManifeste::Sorte::entierSigne:
+        return static_cast<double>(valeur->entier) == attendu;
+    case ValeurManifeste::Sorte::entierNonSigne:
+        return static_cast<double>(valeur->nonSigne) == attendu;
+    case ValeurManifeste::Sorte::decimal:
+        return valeur->decimal == attendu;
+    default:
+        return false;
+    }
 }
 
 // Only hexadecimal digits, between `minimum` and `maximum` of them (a pattern costs more than
@@ -64,9 +212,21 @@ bool hexadecimal(const QString& texte, qsizetype minimum, qsizetype maximum) {
     });
 }
 
-bool texteEgal(const json& objet, const char* cle, const QString& attendu) {
-    const auto valeur = texte(objet, cle);
-    return valeur && *valeur == attendu;
+// The upper-case form of a text already checked to be hexadecimal: ASCII only, without the
+// Unicode case tables.
+QString hexadecimalMajuscules(QString texte) {
+    for (QChar& c : texte) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) {
+            c = QChar(c.unicode() - ('a' - 'A'));
+        }
+    }
+    return texte;
+}
+
+// Compared on the decoded bytes: no text is built for a value that is only checked.
+bool texteEgal(const LecteurManifeste& objet, Cle cle, std::string_view attendu) {
+    const ValeurManifeste* valeur = objet.champ(cle);
+    return valeur && valeur->sorte == ValeurManifeste::Sorte::texte && valeur->texte == attendu;
 }
 
 } // namespace
@@ -175,28 +335,31 @@ ErreurVerificationMiseAJour MiseAJourService::erreurPourStatutHttp(int statut,
 InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteManifeste,
                                                          PlateformeMiseAJour plateforme,
                                                          const ConfigurationMiseAJour& configuration) {
-    json objet;
+    // Decoded member by member from the UTF-8 bytes, without building the document.
+    LecteurManifeste objet;
+    const QByteArray octets = texteManifeste.toUtf8();
+    bool decode = false;
     try {
-        objet = json::parse(texteManifeste.toStdString());
+        decode = json::sax_parse(octets.cbegin(), octets.cend(), &objet);
     } catch (const json::exception&) {
+        decode = false;
+    }
+    if (!decode || !objet.racineObjet) {
         refuser("Invalid update manifest.");
     }
-    if (!objet.is_object()) {
-        refuser("Invalid update manifest.");
-    }
-    const json* versionSchema = champ(objet, "schemaVersion");
-    if (!texteEgal(objet, "schema", QStringLiteral("ZELVAN_COMMERCE_UPDATE")) || !versionSchema ||
-        !versionSchema->is_number() || versionSchema->get<double>() != 1.0 ||
-        !texteEgal(objet, "platform", nomPlateforme(plateforme)) ||
-        !texteEgal(objet, "channel", QStringLiteral("production"))) {
+    if (!texteEgal(objet, Cle::schema, "ZELVAN_COMMERCE_UPDATE") ||
+        !nombreEgal(objet, Cle::schemaVersion, 1.0) ||
+        !texteEgal(objet, Cle::platform,
+                   plateforme == PlateformeMiseAJour::windows ? "windows" : "android") ||
+        !texteEgal(objet, Cle::channel, "production")) {
         refuser("Unsupported update manifest.");
     }
-    const auto versionName = texte(objet, "versionName");
-    const auto versionCode = entierPositif(objet, "versionCode");
-    const json* obligatoire = champ(objet, "mandatory");
-    const auto adresseTexte = texte(objet, "downloadUrl");
+    const auto versionName = texte(objet, Cle::versionName);
+    const auto versionCode = entierPositif(objet, Cle::versionCode);
+    const ValeurManifeste* obligatoire = objet.champ(Cle::mandatory);
+    const auto adresseTexte = texte(objet, Cle::downloadUrl);
     if (!versionName || versionName->trimmed().isEmpty() || !versionCode || !obligatoire ||
-        !obligatoire->is_boolean() || !adresseTexte) {
+        obligatoire->sorte != ValeurManifeste::Sorte::booleen || !adresseTexte) {
         refuser("Incomplete update manifest.");
     }
     const QUrl adresse(*adresseTexte, QUrl::StrictMode);
@@ -213,20 +376,20 @@ InformationMiseAJour MiseAJourService::analyserManifeste(const QString& texteMan
     }
     VersionWindows::parse(information.versionName);
 
-    const auto sujet = texte(objet, "signerSubject");
-    const auto signataire = texte(objet, "signerThumbprint");
+    const auto sujet = texte(objet, Cle::signerSubject);
+    const auto signataire = texte(objet, Cle::signerThumbprint);
     if (!sujet || sujet->trimmed().isEmpty() || !signataire || !hexadecimal(*signataire, 40, 64)) {
         throw ConfigurationSecuriteMiseAJourException();
     }
-    const auto taille = entierPositif(objet, "sizeBytes");
-    const auto sha256 = texte(objet, "sha256");
+    const auto taille = entierPositif(objet, Cle::sizeBytes);
+    const auto sha256 = texte(objet, Cle::sha256);
     if (!taille || !sha256 || !hexadecimal(*sha256, 64, 64)) {
         refuser("Incomplete Windows update manifest.");
     }
     information.sizeBytes = *taille;
-    information.sha256 = sha256->toUpper();
+    information.sha256 = hexadecimalMajuscules(*sha256);
     information.signerSubject = sujet->trimmed();
-    information.signerThumbprint = signataire->toUpper();
+    information.signerThumbprint = hexadecimalMajuscules(*signataire);
     return information;
 }
 
@@ -235,10 +398,11 @@ bool MiseAJourService::urlTelechargementAutorisee(const std::optional<QUrl>& adr
     if (!adresse || !adresse->isValid()) {
         return false;
     }
-    const QString hote = adresse->host().toLower();
-    const bool hoteConnu = !hote.isEmpty() && (hote == configuration.hoteTelechargement.toLower() ||
-                                               hote == configuration.domaineTelechargement.toLower());
-    return adresse->scheme().toLower() == QLatin1String("https") && hoteConnu &&
+    const QString hote = adresse->host();
+    const bool hoteConnu =
+        !hote.isEmpty() && (hote.compare(configuration.hoteTelechargement, Qt::CaseInsensitive) == 0 ||
+                            hote.compare(configuration.domaineTelechargement, Qt::CaseInsensitive) == 0);
+    return adresse->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && hoteConnu &&
            adresse->userInfo().isEmpty() && !adresse->hasFragment();
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/mise_a_jour_windows_service.h"
 
+#include "core/condensat_sha256.h"
 #include "core/permission_authorizer.h"
 #include "maintenance/erreur_verification_mise_a_jour.h"
 #include "maintenance/mise_a_jour_service.h"
@@ -7,7 +8,6 @@
 #include "platform/application_support_folder.h"
 #include "platform/installateur_windows.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -25,16 +25,6 @@ namespace zelvan {
 namespace {
 
 constexpr qint64 tailleMorceau = 256 * 1024;
-
-QString condensatFichier(const QString& chemin) {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash condensat(QCryptographicHash::Sha256);
-    condensat.addData(&fichier);
-    return QString::fromLatin1(condensat.result().toHex().toUpper());
-}
 
 // A folder of its own for each download, readable by its owner only, so that no other account
 // can swap the installer between its check and its start.
@@ -164,7 +154,7 @@ void MiseAJourWindowsService::telecharger(const InformationMiseAJour& informatio
     reponse->setReadBufferSize(tailleMorceau);
 
     QFile fichier(partiel);
-    QCryptographicHash condensat(QCryptographicHash::Sha256);
+    CondensatSha256 condensat;
     qint64 total = 0;
     const qint64 annoncee = *information.sizeBytes;
     std::optional<int> statut;
@@ -219,7 +209,7 @@ void MiseAJourWindowsService::telecharger(const InformationMiseAJour& informatio
                     std::make_exception_ptr(MiseAJourWindowsException(QStringLiteral("TAILLE_INVALIDE"))));
                 return;
             }
-            condensat.addData(morceau);
+            condensat.ajouter(morceau);
             if (fichier.write(morceau) != morceau.size()) {
                 arreter(std::make_exception_ptr(
                     ZelvanException(QStringLiteral("Le paquet téléchargé n’a pas pu être enregistré."))));
@@ -262,8 +252,7 @@ void MiseAJourWindowsService::telecharger(const InformationMiseAJour& informatio
         throw ErreurReseauMiseAJour(QStringLiteral("Le téléchargement de la mise à jour a été interrompu."),
                                     reponse->error());
     }
-    if (total != annoncee ||
-        QString::fromLatin1(condensat.result().toHex().toUpper()) != *information.sha256) {
+    if (total != annoncee || condensat.resultatHexMajuscules() != *information.sha256) {
         throw MiseAJourWindowsException(QStringLiteral("INTEGRITE_INVALIDE"));
     }
 }
@@ -276,7 +265,7 @@ MiseAJourWindowsService::preparerInstallationExterne(const QString& cheminApplic
     // The file is checked again just before it is handed over: its size and digest as well as
     // its signature, since it lay on disk while the user read the confirmation.
     if (QFileInfo(paquet.fichier).size() != *paquet.information.sizeBytes ||
-        condensatFichier(paquet.fichier) != *paquet.information.sha256 ||
+        CondensatSha256::fichierHexMajuscules(paquet.fichier) != *paquet.information.sha256 ||
         !signatureConforme(paquet.fichier, paquet.information)) {
         throw MiseAJourWindowsException::paquetNonConformeAvantInstallation();
     }

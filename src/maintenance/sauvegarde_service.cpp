@@ -251,7 +251,14 @@ TypeSauvegarde SauvegardeService::typeDepuisNom(const QString& nom) {
     return TypeSauvegarde::Manuelle;
 }
 
-std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
+namespace {
+
+struct MomentNom {
+    QDate jour;
+    QTime heure;
+};
+
+std::optional<MomentNom> momentDepuisNom(const QString& nom) {
     // Read by hand: the list reads hundreds of names, and a pattern or a date-time parse by
     // format costs several times a listing of the folder. The shape is
     // "…_YYYY-MM-DD_HH-MM-SS[_N].db".
@@ -293,7 +300,17 @@ std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
     if (!jour.isValid() || !heure.isValid()) {
         return std::nullopt;
     }
-    return QDateTime(jour, heure);
+    return MomentNom{jour, heure};
+}
+
+} // namespace
+
+std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
+    const std::optional<MomentNom> moment = momentDepuisNom(nom);
+    if (!moment) {
+        return std::nullopt;
+    }
+    return QDateTime(moment->jour, moment->heure);
 }
 
 QString SauvegardeService::texte(const char* francais, const char* anglais) {
@@ -369,18 +386,20 @@ QList<BackupInfo> SauvegardeService::lister() {
         entree.nom = nom;
         entree.taille = info.size();
         entree.type = typeDepuisNom(nom);
-        const std::optional<QDateTime> duNom = dateDepuisNom(nom);
+        // The key is made from the name's figures: a local date-time gives its day and time
+        // back only through a conversion each.
+        const std::optional<MomentNom> duNom = momentDepuisNom(nom);
         entree.dateDuNom = duNom.has_value();
         qint64 cle = 0;
         if (duNom) {
-            const QDate jour = duNom->date();
-            const QTime heure = duNom->time();
+            const QDate jour = duNom->jour;
+            const QTime heure = duNom->heure;
             cle = ((((qint64(jour.year()) * 100 + jour.month()) * 100 + jour.day()) * 100 + heure.hour()) *
                        100 +
                    heure.minute()) *
                       100 +
                   heure.second();
-            entree.date = *duNom;
+            entree.date = QDateTime(jour, heure);
         } else {
             entree.date = info.lastModified();
             cle = entree.date.toMSecsSinceEpoch();

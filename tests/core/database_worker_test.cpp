@@ -151,6 +151,36 @@ TEST(DatabaseWorker, ATaskRecordRunsOrIsStoppedAsItsDeadlineAndCancellationSay) 
     }
 }
 
+TEST(DatabaseWorker, ADeadlineHasPassedExactlyWhenTheSteadyClockSaysSo) {
+    using Horloge = TacheBase::Horloge;
+    const struct {
+        const char* nom;
+        Horloge::duration decalage;
+        bool passee;
+    } cas[] = {
+        {"an hour ago", -std::chrono::hours(1), true},
+        {"a nanosecond ago", -std::chrono::nanoseconds(1), true},
+        {"now", Horloge::duration::zero(), true},
+        {"in an hour", std::chrono::hours(1), false},
+        {"in a minute", std::chrono::minutes(1), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(TacheBase::echeancePassee(Horloge::now() + c.decalage), c.passee);
+    }
+    // Within the cheap clock's step: never early, and passed as soon as the precise clock
+    // reaches it, never a tick late.
+    for (const auto dans :
+         {std::chrono::milliseconds(1), std::chrono::milliseconds(3), std::chrono::milliseconds(30)}) {
+        const Horloge::time_point echeance = Horloge::now() + dans;
+        const bool avant = TacheBase::echeancePassee(echeance);
+        EXPECT_TRUE(!avant || Horloge::now() >= echeance) << "passed before its time";
+        while (Horloge::now() < echeance) {
+        }
+        EXPECT_TRUE(TacheBase::echeancePassee(echeance)) << "passed late";
+    }
+}
+
 TEST(DatabaseWorker, ATaskNotRunIsToldToItsSenderInTheOrderOfPosting) {
     using Raison = TacheAbandonneeException::Raison;
     DatabaseWorker worker;

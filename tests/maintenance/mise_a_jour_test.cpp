@@ -102,6 +102,13 @@ TEST(AnalyseManifeste, EachRuleRefusesWithItsMessage) {
          "Incomplete update manifest."},
         {"versionCode decimal", [](ordered_json& m) { m["versionCode"] = 15.5; }, Attendu::format,
          "Incomplete update manifest."},
+        {"versionCode object",
+         [](ordered_json& m) {
+             m["versionCode"] = {{"versionCode", 15}};
+         },
+         Attendu::format, "Incomplete update manifest."},
+        {"schemaVersion list", [](ordered_json& m) { m["schemaVersion"] = {1}; }, Attendu::format,
+         "Unsupported update manifest."},
         {"mandatory missing", [](ordered_json& m) { m.erase("mandatory"); }, Attendu::format,
          "Incomplete update manifest."},
         {"downloadUrl number", [](ordered_json& m) { m["downloadUrl"] = 3; }, Attendu::format,
@@ -159,7 +166,8 @@ TEST(AnalyseManifeste, EachRuleRefusesWithItsMessage) {
             EXPECT_EQ(e.message(), QStringLiteral("Incomplete Windows update security configuration."));
         }
     }
-    for (const char* texte : {"pas du json", "[1, 2]", "\"texte\"", ""}) {
+    for (const char* texte : {"pas du json", "[1, 2]", "\"texte\"", "", "{\"schema\":", "{} {}",
+                              "{\"schema\":\"ZELVAN_COMMERCE_UPDATE\"} x"}) {
         try {
             MiseAJourService::analyserManifeste(QString::fromUtf8(texte), PlateformeMiseAJour::windows,
                                                 configurationExemple());
@@ -174,9 +182,15 @@ TEST(AnalyseManifeste, KeepsTheNormalisedWindowsFields) {
     ordered_json manifeste = manifesteWindows();
     manifeste["versionName"] = " 1.0.15+15 ";
     manifeste["downloadUrl"] = "HTTPS://TELECHARGEMENTS.EXEMPLE.TEST/a.exe?x=1";
-    manifeste["inconnu"] = {1, 2};
+    manifeste["schemaVersion"] = 1.0;
+    // Members of a nested value are not the manifest's own.
+    manifeste["inconnu"] = {{"versionCode", 99}, {"sha256", "00"}, {"liste", {1, {{"sizeBytes", 7}}}}};
+    // A repeated member: the last one counts, as in a decoded object.
+    std::string texteManifeste = manifeste.dump();
+    texteManifeste.insert(texteManifeste.size() - 1, ",\"versionCode\":15");
+    texteManifeste.insert(1, "\"versionCode\":3,");
     const InformationMiseAJour information = MiseAJourService::analyserManifeste(
-        QString::fromStdString(manifeste.dump()), PlateformeMiseAJour::windows, configurationExemple());
+        QString::fromStdString(texteManifeste), PlateformeMiseAJour::windows, configurationExemple());
     EXPECT_EQ(information.versionName, QStringLiteral("1.0.15+15"));
     EXPECT_EQ(information.versionCode, 15);
     EXPECT_EQ(information.downloadUrl.host(), QStringLiteral("telechargements.exemple.test"));
