@@ -25,6 +25,7 @@
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -66,6 +67,17 @@ bool affichee(const TableauFinancierPage& page) {
            page.graphiqueEvolution() && page.graphiqueComparaison();
 }
 
+// Turns the event loop until the page shows its figures. The loop sleeps between events (a 2 ms
+// beat wakes it): spinning would take a core from the worker that reads the year.
+void attendreAffichage(const TableauFinancierPage& page) {
+    const QDeadlineTimer limite(kDelaiMaxMs);
+    QTimer battement;
+    battement.start(2);
+    while (!affichee(page) && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    battement.stop();
+}
+
 void BM_PageAnnee(benchmark::State& state) {
     BancDonnees& b = bancPage();
     Fenetre f;
@@ -73,9 +85,7 @@ void BM_PageAnnee(benchmark::State& state) {
         auto* page = nouvellePage(b);
         page->selectionnerPeriode(PeriodeFinanciere::annee);
         f.navigateur.push(page);
-        const QDeadlineTimer limite(kDelaiMaxMs);
-        while (!affichee(*page) && !limite.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        attendreAffichage(*page);
         // Its cards and charts laid out and painted once.
         QCoreApplication::processEvents();
         page->repaint();
@@ -135,9 +145,7 @@ void BM_BasculeSerieGraphique(benchmark::State& state) {
     auto* page = nouvellePage(b);
     page->selectionnerPeriode(PeriodeFinanciere::annee);
     f.navigateur.push(page);
-    const QDeadlineTimer limite(kDelaiMaxMs);
-    while (!affichee(*page) && !limite.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    attendreAffichage(*page);
     page->appliquerSerie(serieJournaliere(), {QDate(2024, 1, 1), QDate(2024, 12, 31)});
     QCoreApplication::processEvents();
     if (!page->serie() || page->serie()->points.size() != kPointsJournaliers || !page->graphiqueEvolution()) {

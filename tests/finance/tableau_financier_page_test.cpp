@@ -11,9 +11,11 @@
 #include "ui/layout/responsive_grid.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,6 +49,17 @@ protected:
         return {};
     }
     static PlageJours jours(int debut, int fin) { return {QDate(2025, 3, debut), QDate(2025, 3, fin)}; }
+    // The names of the evolution chart's lines that hold points, that is the ones drawn.
+    QStringList lignesTracees() const {
+        QStringList noms;
+        for (auto* s : page->graphiqueEvolution()->chart()->series()) {
+            auto* aire = qobject_cast<QAreaSeries*>(s);
+            if (aire && aire->upperSeries()->count() > 0) {
+                noms << s->name();
+            }
+        }
+        return noms;
+    }
 
     FenetreDeTest fenetre{QSize(1024, 768)};
     TableauFinancierPage* page = nullptr;
@@ -67,11 +80,7 @@ TEST_F(TableauFinancierPageTest, OuvreSurCeMoisAvecSesCartesEtSesDeuxGraphiques)
     EXPECT_EQ(page->serie()->points.size(), 20);
     ASSERT_NE(page->graphiqueEvolution(), nullptr);
     ASSERT_NE(page->graphiqueComparaison(), nullptr);
-    QStringList noms;
-    for (auto* s : page->graphiqueEvolution()->chart()->series()) {
-        noms << s->name();
-    }
-    EXPECT_EQ(noms, (QStringList{"Chiffre d’affaires", "Bénéfice net"}));
+    EXPECT_EQ(lignesTracees(), (QStringList{"Chiffre d’affaires", "Bénéfice net"}));
     EXPECT_FALSE(page->graphiqueEvolution()->accessibleDescription().isEmpty());
     // The summary names the previous month, the one the figures are compared with.
     auto* resume = trouver<QWidget>(page, QStringLiteral("finance-comparison-summary"));
@@ -117,11 +126,7 @@ TEST_F(TableauFinancierPageTest, EnAnglaisLaPageSeLitEnAnglaisPuisRevientAuFranc
     EXPECT_EQ(valeurCarte(QStringLiteral("Revenue")), QStringLiteral("1 000 FCFA"));
     EXPECT_TRUE(valeurCarte(QStringLiteral("Chiffre d’affaires")).isEmpty());
     ASSERT_NE(page->graphiqueEvolution(), nullptr);
-    QStringList noms;
-    for (auto* serie : page->graphiqueEvolution()->chart()->series()) {
-        noms << serie->name();
-    }
-    EXPECT_EQ(noms, (QStringList{"Revenue", "Net profit"}));
+    EXPECT_EQ(lignesTracees(), (QStringList{"Revenue", "Net profit"}));
     EXPECT_EQ(trouver<QToolButton>(page, QStringLiteral("finance-export-excel"))->accessibleName(),
               QStringLiteral("Export to Excel"));
     EXPECT_EQ(trouver<QToolButton>(page, QStringLiteral("finance-export-pdf"))->accessibleName(),
@@ -229,17 +234,67 @@ TEST_F(TableauFinancierPageTest, LeGraphiqueEchoueSeulEtSeRecharge) {
     EXPECT_NE(page->graphiqueEvolution(), nullptr);
 }
 
+// A chip toggle redraws the chart on screen in place: the same view, the toggled line filled
+// with its figures or emptied, the amounts axis and the text summary following the selection.
+TEST_F(TableauFinancierPageTest, UnChangementDeSerieRedessineLeMemeGraphique) {
+    ouvrir();
+    QChartView* vue = page->graphiqueEvolution();
+    ASSERT_NE(vue, nullptr);
+    const auto axeMontants = [&] {
+        const auto axes = vue->chart()->axes(Qt::Vertical);
+        return axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis*>(axes.first());
+    };
+    ASSERT_NE(axeMontants(), nullptr);
+    const double hautAvecChiffre = axeMontants()->max();
+    const auto points = [&](const QString& nom) {
+        for (auto* s : vue->chart()->series()) {
+            if (s->name() == nom) {
+                return qobject_cast<QAreaSeries*>(s)->upperSeries()->points();
+            }
+        }
+        return QList<QPointF>();
+    };
+
+    page->basculerSerie(SerieGraphique::beneficeNet);
+    page->basculerSerie(SerieGraphique::depenses);
+    EXPECT_EQ(page->graphiqueEvolution(), vue);
+    EXPECT_EQ(lignesTracees(), (QStringList{"Chiffre d’affaires", "Dépenses"}));
+    const QList<QPointF> depenses = points(QStringLiteral("Dépenses"));
+    ASSERT_EQ(depenses.size(), page->serie()->points.size());
+    double total = 0;
+    for (qsizetype i = 0; i < depenses.size(); ++i) {
+        EXPECT_DOUBLE_EQ(depenses[i].y(), page->serie()->points[i].depenses) << i;
+        total += depenses[i].y();
+    }
+    EXPECT_DOUBLE_EQ(total, 300);
+
+    // Revenue off then on again: it comes second in the summary, as it was marked last.
+    page->basculerSerie(SerieGraphique::chiffreAffaires);
+    EXPECT_EQ(lignesTracees(), QStringList{"Dépenses"});
+    EXPECT_EQ(vue->accessibleDescription(), QStringLiteral("Dépenses : 300 FCFA"));
+    // Only the 300 of expenses left: the axis no longer reaches the revenue's 1 000.
+    EXPECT_LT(axeMontants()->max(), hautAvecChiffre);
+    page->basculerSerie(SerieGraphique::chiffreAffaires);
+    EXPECT_EQ(page->graphiqueEvolution(), vue);
+    EXPECT_EQ(vue->accessibleDescription(),
+              QStringLiteral("Dépenses : 300 FCFA ; Chiffre d’affaires : 1 000 FCFA"));
+    EXPECT_DOUBLE_EQ(axeMontants()->max(), hautAvecChiffre);
+
+    // A load brings another series, the same days included, and another chart.
+    page->appliquerPlage(jours(1, 20));
+    EXPECT_TRUE(attendre([&] { return !page->chargement() && page->graphiqueEvolution() != nullptr; }));
+    finirTaches();
+    ASSERT_NE(page->graphiqueEvolution(), nullptr);
+    EXPECT_NE(page->graphiqueEvolution(), vue);
+}
+
 TEST_F(TableauFinancierPageTest, LesSeriesSeChoisissentUneOuDeuxDansLOrdre) {
     ouvrir();
     page->basculerSerie(SerieGraphique::depenses);
     EXPECT_EQ(fenetre.barre(), QStringLiteral("Deux séries maximum peuvent être affichées."));
     page->basculerSerie(SerieGraphique::beneficeNet);
     page->basculerSerie(SerieGraphique::depenses);
-    QStringList noms;
-    for (auto* s : page->graphiqueEvolution()->chart()->series()) {
-        noms << s->name();
-    }
-    EXPECT_EQ(noms, (QStringList{"Chiffre d’affaires", "Dépenses"}));
+    EXPECT_EQ(lignesTracees(), (QStringList{"Chiffre d’affaires", "Dépenses"}));
     auto* chip = trouver<QAbstractButton>(
         page, QStringLiteral("finance-series-%1").arg(static_cast<int>(SerieGraphique::depenses)));
     ASSERT_NE(chip, nullptr);

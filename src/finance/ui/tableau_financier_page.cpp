@@ -194,8 +194,8 @@ QLabel* titreSection(const QString& texte) {
 }
 
 // Five labels on the left axis from the range of `valeurs` (0 always in it), each made unique
-// by invisible spaces when two short amounts read the same.
-QCategoryAxis* axeMontants(double min, double max) {
+// by invisible spaces when two short amounts read the same; the axis's former labels go.
+void remplirAxeMontants(QCategoryAxis* axe, double min, double max) {
     min = std::min(0.0, min);
     max = std::max(0.0, max);
     if (max - min < 1e-9) {
@@ -213,24 +213,40 @@ QCategoryAxis* axeMontants(double min, double max) {
     }
     const double debut = std::floor(min / pas) * pas;
     const double fin = std::ceil(max / pas) * pas;
-    auto* axe = new QCategoryAxis;
-    axe->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    axe->setRange(debut, fin);
-    axe->setStartValue(debut);
-    QFont f = axe->labelsFont();
-    f.setPointSize(9);
-    axe->setLabelsFont(f);
     QStringList vus;
+    QList<double> valeurs;
     for (double v = debut; v <= fin + pas / 2; v += pas) {
         QString texte = ReglesPeriodeFinanciere::montantCourt(std::fabs(v) < pas / 2 ? 0.0 : v);
         while (vus.contains(texte)) {
             texte += QChar(0x200B);
         }
         vus << texte;
-        axe->append(texte, v);
+        valeurs << v;
     }
+    // The same labels over the same range: the axis stays as it is, and the chart is not laid
+    // out again.
+    if (axe->min() == debut && axe->max() == fin && axe->categoriesLabels() == vus) {
+        return;
+    }
+    for (const QString& ancien : axe->categoriesLabels()) {
+        axe->remove(ancien);
+    }
+    axe->setRange(debut, fin);
+    axe->setStartValue(debut);
+    for (qsizetype i = 0; i < vus.size(); ++i) {
+        axe->append(vus[i], valeurs[i]);
+    }
+}
+
+QCategoryAxis* axeMontants(double min, double max) {
+    auto* axe = new QCategoryAxis;
+    axe->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    QFont f = axe->labelsFont();
+    f.setPointSize(9);
+    axe->setLabelsFont(f);
     axe->setGridLineVisible(true);
     axe->setLinePenColor(grisClair);
+    remplirAxeMontants(axe, min, max);
     return axe;
 }
 
@@ -276,6 +292,18 @@ private:
 
 } // namespace
 
+// The evolution chart on screen and what it draws: a chip toggle fills its series again in
+// place instead of building another chart. Its callbacks hold it weakly.
+struct TableauFinancierPage::Evolution {
+    QPointer<QChartView> vue;
+    QPointer<QCategoryAxis> axeY;
+    QList<QPointer<QAreaSeries>> aires;
+    // A copy of the series drawn: the page's may be replaced while the chart is on screen.
+    std::shared_ptr<const SerieFinanciereResultat> donnees;
+    QList<SerieGraphique> series;
+    quint64 version = 0;
+};
+
 struct TableauFinancierPage::Chargement {
     ComparaisonFinanciere comparaison;
     std::optional<SerieFinanciereResultat> serie;
@@ -291,6 +319,16 @@ TableauFinancierPage::TableauFinancierPage(Services services, Ouvertures ouvertu
     m_plageChargee = m_plage;
 
     m_cadre = new ZelvanModuleScaffold;
+    // The frame under its guards before anything fills it: each part then joins the styled tree
+    // once, instead of the whole tree being restyled each time it moves under a new parent.
+    // Outermost first; the page's content exists only for a user who holds all three.
+    QWidget* garde = m_cadre;
+    for (const char* droit : {"finances.valeur_stock", "finances.benefices", "finances.statistiques"}) {
+        garde = new PermissionGuard(QString::fromLatin1(droit), garde, m_services.securite);
+    }
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->addWidget(garde);
     m_boutonExcel = m_cadre->addAction(QStringLiteral("finance-export-excel"),
                                        Glyphes::icone(Glyphes::Glyphe::ListeCochee, QColor(0x1B, 0x1B, 0x1F)),
                                        QString(), [this] { exporterExcel(); });
@@ -326,6 +364,8 @@ TableauFinancierPage::TableauFinancierPage(Services services, Ouvertures ouvertu
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     auto* colonne = new QWidget;
+    defilement->setWidget(colonne);
+    m_cadre->setBody(defilement);
     auto* layout = new QVBoxLayout(colonne);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
@@ -344,19 +384,9 @@ TableauFinancierPage::TableauFinancierPage(Services services, Ouvertures ouvertu
     m_zone->setSpacing(0);
     layout->addLayout(m_zone);
     layout->addStretch(1);
-    defilement->setWidget(colonne);
-    m_cadre->setBody(defilement);
     connect(m_chips, &FilterChips::valeurChoisie, this,
             [this](const QVariant& v) { selectionnerPeriode(static_cast<PeriodeFinanciere>(v.toInt())); });
 
-    // Outermost first; the page's content exists only for a user who holds all three.
-    QWidget* garde = m_cadre;
-    for (const char* droit : {"finances.valeur_stock", "finances.benefices", "finances.statistiques"}) {
-        garde = new PermissionGuard(QString::fromLatin1(droit), garde, m_services.securite);
-    }
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->addWidget(garde);
     connectRetranslation();
     retranslate();
     // The first load starts when the guarded content first shows.
@@ -451,6 +481,7 @@ void TableauFinancierPage::appliquerChargement(const Chargement& c, const PlageJ
     m_periodeChargee = periode;
     m_plageChargee = plage;
     m_serie = c.serie;
+    ++m_versionSerie;
     m_plageSerie = c.serie ? std::optional<PlageJours>(plage) : std::nullopt;
     m_erreurGraphiques.reset();
     if (c.erreurSerie) {
@@ -526,6 +557,7 @@ void TableauFinancierPage::rechargerGraphique() {
 
 void TableauFinancierPage::appliquerSerie(const SerieFinanciereResultat& serie, const PlageJours& plage) {
     m_serie = serie;
+    ++m_versionSerie;
     m_plageSerie = plage;
     m_chargementGraphiques = false;
     reconstruire();
@@ -680,6 +712,7 @@ void TableauFinancierPage::reconstruire() {
     }
     m_vueEvolution.clear();
     m_vueComparaison.clear();
+    m_evolution.reset();
     QWidget* nouveau = nullptr;
     if (m_chargement) {
         nouveau = new QWidget;
@@ -952,11 +985,19 @@ void TableauFinancierPage::redessinerEvolution() {
             }
         }
     }
+    // The same series still on screen: only the lines shown change.
+    if (!m_chargementGraphiques && !m_erreurGraphiques && m_serie && m_evolution && m_evolution->vue &&
+        m_evolution->vue == m_vueEvolution && m_corpsEvolution == m_vueEvolution &&
+        m_evolution->version == m_versionSerie) {
+        m_evolution->vue->setAccessibleDescription(montrerSeries(*m_evolution));
+        return;
+    }
     if (m_corpsEvolution) {
         m_corpsEvolution->hide();
         m_corpsEvolution->deleteLater();
     }
     m_vueEvolution.clear();
+    m_evolution.reset();
     QWidget* corps = nullptr;
     if (m_chargementGraphiques) {
         corps = new QWidget;
@@ -994,6 +1035,64 @@ void TableauFinancierPage::redessinerEvolution() {
     m_zoneEvolution->addWidget(corps);
 }
 
+QString TableauFinancierPage::montrerSeries(Evolution& e) {
+    const bool fr = francais();
+    const QList<PointSerieFinanciere>& points = e.donnees->points;
+    const int n = static_cast<int>(points.size());
+    e.series = m_selection.series();
+    // Each kind keeps its own area: a toggle fills or empties that one only, and the chart is
+    // not laid out again (hiding a series, or giving it another name or pen, would).
+    for (std::size_t k = 0; k < seriesGraphiques.size() && k < static_cast<std::size_t>(e.aires.size());
+         ++k) {
+        QAreaSeries* aire = e.aires[static_cast<qsizetype>(k)];
+        if (!aire) {
+            continue;
+        }
+        const SerieGraphique s = seriesGraphiques[k];
+        const bool montree = e.series.contains(s);
+        if (!montree) {
+            // Both edges go: the lower one alone would still draw its line along zero.
+            if (aire->upperSeries()->count() > 0) {
+                aire->upperSeries()->clear();
+                aire->lowerSeries()->clear();
+            }
+            continue;
+        }
+        if (aire->upperSeries()->count() == n) {
+            continue;
+        }
+        QList<QPointF> ligne;
+        QList<QPointF> zeros;
+        ligne.reserve(n);
+        zeros.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            ligne << QPointF(i, fini(ReglesSerieGraphique::valeur(points[i], s)));
+            zeros << QPointF(i, 0);
+        }
+        aire->upperSeries()->replace(ligne);
+        if (aire->lowerSeries()->count() != n) {
+            aire->lowerSeries()->replace(zeros);
+        }
+    }
+    double min = 0;
+    double max = 0;
+    QStringList resume;
+    for (const SerieGraphique s : e.series) {
+        double total = 0;
+        for (int i = 0; i < n; ++i) {
+            const double v = fini(ReglesSerieGraphique::valeur(points[i], s));
+            min = std::min(min, v);
+            max = std::max(max, v);
+            total += v;
+        }
+        resume << ReglesSerieGraphique::libelle(s, fr) + QStringLiteral(" : ") + montant(total, m_devise);
+    }
+    if (e.axeY) {
+        remplirAxeMontants(e.axeY, min, max);
+    }
+    return resume.join(QStringLiteral(" ; "));
+}
+
 QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResultat& serie) {
     const bool fr = francais();
     auto* chart = new QChart;
@@ -1004,35 +1103,17 @@ QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResulta
     chart->setAnimationDuration(150);
     chart->setAnimationEasingCurve(QEasingCurve::Linear);
     const int n = static_cast<int>(serie.points.size());
-    double min = 0;
-    double max = 0;
-    QStringList resume;
-    QList<QAreaSeries*> aires;
-    // The callbacks of the chart keep their own copy: the page's series may be replaced while
-    // the chart is still on screen.
-    const auto donnees = std::make_shared<const SerieFinanciereResultat>(serie);
+    auto etat = std::make_shared<Evolution>();
+    etat->donnees = std::make_shared<const SerieFinanciereResultat>(serie);
+    etat->version = m_versionSerie;
+    const std::weak_ptr<Evolution> faible = etat;
     const QString devise = m_devise;
-    for (const SerieGraphique s : m_selection.series()) {
-        auto* ligne = new QLineSeries;
-        ligne->setName(ReglesSerieGraphique::libelle(s, fr));
-        QList<QPointF> points;
-        points.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const double v = fini(ReglesSerieGraphique::valeur(serie.points[i], s));
-            points << QPointF(i, v);
-            min = std::min(min, v);
-            max = std::max(max, v);
-        }
-        ligne->replace(points);
-        auto* bas = new QLineSeries;
-        QList<QPointF> zeros;
-        zeros.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            zeros << QPointF(i, 0);
-        }
-        bas->replace(zeros);
-        auto* aire = new QAreaSeries(ligne, bas);
-        aire->setName(ligne->name());
+    // One area per kind of line, in its colour; those the selection leaves out hold no point.
+    for (const SerieGraphique s : seriesGraphiques) {
+        auto* aire = new QAreaSeries(new QLineSeries, new QLineSeries);
+        const QString nom = ReglesSerieGraphique::libelle(s, fr);
+        aire->upperSeries()->setName(nom);
+        aire->setName(nom);
         const QColor couleur = QColor::fromRgb(ReglesSerieGraphique::couleur(s));
         QPen stylo(couleur);
         stylo.setWidthF(3);
@@ -1040,19 +1121,14 @@ QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResulta
         QColor fond = couleur;
         fond.setAlphaF(0.07);
         aire->setBrush(fond);
-        chart->addSeries(aire);
-        aires << aire;
-        double total = 0;
-        for (const QPointF& p : points) {
-            total += p.y();
-        }
-        resume << ligne->name() + QStringLiteral(" : ") + montant(total, m_devise);
-        connect(aire, &QAreaSeries::hovered, this, [s, donnees, devise, fr](const QPointF& p, bool etat) {
-            const auto& points = donnees->points;
-            if (!etat || points.isEmpty()) {
+        etat->aires << aire;
+        connect(aire, &QAreaSeries::hovered, this, [faible, s, devise, fr](const QPointF& p, bool survol) {
+            const auto e = faible.lock();
+            if (!survol || !e || !e->series.contains(s) || e->donnees->points.isEmpty()) {
                 QToolTip::hideText();
                 return;
             }
+            const auto& points = e->donnees->points;
             const int i =
                 std::clamp(static_cast<int>(std::lround(p.x())), 0, static_cast<int>(points.size()) - 1);
             QToolTip::showText(QCursor::pos(),
@@ -1061,6 +1137,12 @@ QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResulta
                                    QLatin1Char('\n') +
                                    montant(ReglesSerieGraphique::valeur(points[i], s), devise));
         });
+    }
+    etat->axeY = axeMontants(0, 0);
+    // The lines hold their points before they join the chart, which then draws them in.
+    const QString resume = montrerSeries(*etat);
+    for (QAreaSeries* a : etat->aires) {
+        chart->addSeries(a);
     }
     auto* axeX = new QCategoryAxis;
     axeX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -1073,18 +1155,20 @@ QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResulta
     for (const int i : ReglesPeriodeFinanciere::positionsEtiquettes(n)) {
         axeX->append(ReglesPeriodeFinanciere::libellePoint(serie.points[i].debut, serie.granularite), i);
     }
-    QCategoryAxis* axeY = axeMontants(min, max);
     chart->addAxis(axeX, Qt::AlignBottom);
-    chart->addAxis(axeY, Qt::AlignLeft);
-    for (QAreaSeries* a : aires) {
+    chart->addAxis(etat->axeY, Qt::AlignLeft);
+    for (QAreaSeries* a : etat->aires) {
         a->attachAxis(axeX);
-        a->attachAxis(axeY);
+        a->attachAxis(etat->axeY);
     }
-    const QList<SerieGraphique> selection = m_selection.series();
-    auto* vue = new VueGraphique(chart, n, [selection, donnees, devise, fr](int i) {
-        const PointSerieFinanciere& point = donnees->points[i];
+    auto* vue = new VueGraphique(chart, n, [faible, devise, fr](int i) {
+        const auto e = faible.lock();
+        if (!e) {
+            return QString();
+        }
+        const PointSerieFinanciere& point = e->donnees->points[i];
         QStringList lignes{ReglesPeriodeFinanciere::dateMoyenne(point.debut.date(), fr)};
-        for (const SerieGraphique s : selection) {
+        for (const SerieGraphique s : e->series) {
             lignes << ReglesSerieGraphique::libelle(s, fr) + QStringLiteral(" : ") +
                           montant(ReglesSerieGraphique::valeur(point, s), devise);
         }
@@ -1092,7 +1176,9 @@ QChartView* TableauFinancierPage::dessinerEvolution(const SerieFinanciereResulta
     });
     vue->setObjectName(QStringLiteral("finance-evolution-chart"));
     vue->setAccessibleName(selon("Évolution financière", "Financial trend"));
-    vue->setAccessibleDescription(resume.join(QStringLiteral(" ; ")));
+    vue->setAccessibleDescription(resume);
+    etat->vue = vue;
+    m_evolution = etat;
     return vue;
 }
 

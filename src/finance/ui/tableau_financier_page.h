@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QChartView;
@@ -112,6 +113,7 @@ protected:
 
 private:
     struct Chargement;
+    struct Evolution;
     void demarrer();
     void appliquerChargement(const Chargement& c, const PlageJours& plage, PeriodeFinanciere periode);
     void reconstruire();
@@ -124,6 +126,7 @@ private:
     QChartView* dessinerEvolution(const SerieFinanciereResultat& serie);
     QChartView* dessinerComparaison(const ComparaisonFinanciere& c);
     void redessinerEvolution();
+    QString montrerSeries(Evolution& evolution);
     void exporter(bool excel);
     // The export's message, and its button free again.
     void finirExport(bool excel, std::exception_ptr erreur);
@@ -141,6 +144,7 @@ private:
     PeriodeFinanciere m_periodeChargee = PeriodeFinanciere::mois;
     PlageJours m_plageChargee;
     std::optional<SerieFinanciereResultat> m_serie;
+    quint64 m_versionSerie = 0;
     std::optional<PlageJours> m_plageSerie;
     std::optional<QString> m_erreurGraphiques;
     QString m_devise = QStringLiteral("FCFA");
@@ -168,6 +172,7 @@ private:
     QPointer<QVBoxLayout> m_zoneEvolution;
     QPointer<QWidget> m_corpsEvolution;
     QPointer<QChartView> m_vueEvolution;
+    std::shared_ptr<Evolution> m_evolution;
     QPointer<QChartView> m_vueComparaison;
 };
 

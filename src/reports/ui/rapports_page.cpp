@@ -140,9 +140,13 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    // The frame under its guards and the column in the frame before anything fills them: each
+    // section then joins the styled tree once, instead of the whole tree being restyled each
+    // time it moves under a new parent.
+    auto* garde =
+        new PermissionGuard(PermissionsApplication::financesStatistiques, m_cadre, m_services.securite);
+    layout->addWidget(new PermissionGuard(PermissionsApplication::rapportsVoir, garde, m_services.securite));
     m_colonne = new ColonneDefilante(1100);
-    // In the frame before it fills: each section then joins the styled tree once, instead of
-    // the whole column being restyled when it moves under the frame.
     m_cadre->setBody(m_colonne);
 
     m_peremptions = new ZelvanButton(ZelvanButton::Genre::Contour);
@@ -302,9 +306,6 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
         }
     });
 
-    auto* garde =
-        new PermissionGuard(PermissionsApplication::financesStatistiques, m_cadre, m_services.securite);
-    layout->addWidget(new PermissionGuard(PermissionsApplication::rapportsVoir, garde, m_services.securite));
     connectRetranslation();
     chargerAnneesEtRapport();
 }

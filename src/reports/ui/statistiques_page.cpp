@@ -98,7 +98,12 @@ StatistiquesPage::StatistiquesPage(StatistiquesService& service, SecurityContext
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    // The frame under its guard and the column in the frame before anything fills them: each
+    // part then joins the styled tree once, instead of the whole tree being restyled when it
+    // moves under a new parent.
+    layout->addWidget(new PermissionGuard(QStringLiteral("finances.statistiques"), m_cadre, m_securite));
     m_colonne = new ColonneDefilante(1200);
+    m_cadre->setBody(m_colonne);
     m_liste = new ModelCardListView(1200);
     m_liste->setObjectName(QStringLiteral("statistics-list"));
     m_modele = new ModeleLignesCalculees(this);
@@ -170,7 +175,6 @@ StatistiquesPage::StatistiquesPage(StatistiquesService& service, SecurityContext
     m_contenu->hide();
     m_colonne->ajouter(m_contenu);
     m_colonne->ajouterListe(m_liste);
-    m_cadre->setBody(m_colonne);
 
     m_actualiser =
         m_cadre->addAction(QStringLiteral("statistics-refresh"), Glyphes::icone(G::Actualiser, Qt::white),
@@ -199,7 +203,6 @@ StatistiquesPage::StatistiquesPage(StatistiquesService& service, SecurityContext
         }
     });
 
-    layout->addWidget(new PermissionGuard(QStringLiteral("finances.statistiques"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }

@@ -66,7 +66,12 @@ StatistiquesProduitPage::StatistiquesProduitPage(StatistiquesService& service,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    // The frame under its guard and the column in the frame before anything fills them: each
+    // part then joins the styled tree once, instead of the whole tree being restyled when it
+    // moves under a new parent.
+    layout->addWidget(new PermissionGuard(QStringLiteral("finances.statistiques"), m_cadre, m_securite));
     m_colonne = new ColonneDefilante(1000);
+    m_cadre->setBody(m_colonne);
     m_liste = new ModelCardListView(1000);
     m_liste->setObjectName(QStringLiteral("product-statistics-list"));
     m_modele = new ModeleLignesCalculees(this);
@@ -202,7 +207,6 @@ StatistiquesProduitPage::StatistiquesProduitPage(StatistiquesService& service,
     m_contenu->hide();
     m_colonne->ajouter(m_contenu);
     m_colonne->ajouterListe(m_liste);
-    m_cadre->setBody(m_colonne);
 
     m_actualiser = m_cadre->addAction(QStringLiteral("product-statistics-refresh"),
                                       Glyphes::icone(Gl::Actualiser, Qt::white), QStringLiteral("Actualiser"),
@@ -231,7 +235,6 @@ StatistiquesProduitPage::StatistiquesProduitPage(StatistiquesService& service,
             [](std::exception_ptr) {});
     }
 
-    layout->addWidget(new PermissionGuard(QStringLiteral("finances.statistiques"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }

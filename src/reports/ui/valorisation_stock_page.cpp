@@ -85,7 +85,12 @@ ValorisationStockPage::ValorisationStockPage(ProduitService& produits, AppSettin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
+    // The frame under its guard and the column in the frame before anything fills them: each
+    // part then joins the styled tree once, instead of the whole tree being restyled when it
+    // moves under a new parent.
+    layout->addWidget(new PermissionGuard(QStringLiteral("finances.valeur_stock"), m_cadre, m_securite));
     m_colonne = new ColonneDefilante(920);
+    m_cadre->setBody(m_colonne);
     m_liste = new ModelCardListView(920);
     m_liste->setObjectName(QStringLiteral("valuation-list"));
     m_modele = new ModeleLignesCalculees(this);
@@ -178,7 +183,6 @@ ValorisationStockPage::ValorisationStockPage(ProduitService& produits, AppSettin
     m_contenu->hide();
     m_colonne->ajouter(m_contenu);
     m_colonne->ajouterListe(m_liste);
-    m_cadre->setBody(m_colonne);
 
     m_actualiser = m_cadre->addAction(QStringLiteral("valuation-refresh"),
                                       Glyphes::icone(Glyphes::Glyphe::Actualiser, Qt::white),
@@ -196,7 +200,6 @@ ValorisationStockPage::ValorisationStockPage(ProduitService& produits, AppSettin
     });
     connect(m_liste, &ModelCardListView::reessayer, this, &ValorisationStockPage::charger);
 
-    layout->addWidget(new PermissionGuard(QStringLiteral("finances.valeur_stock"), m_cadre, m_securite));
     connectRetranslation();
     charger();
 }

@@ -3,6 +3,8 @@
 #include "ui/forms/form_style.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -32,26 +34,67 @@ void Card::setOmbre(bool ombre) {
     update();
 }
 
-void Card::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+namespace {
+
+// The card's surface: its shadow when it has one, its fill and its border.
+void dessinerSurface(QPainter& p, const QRect& rect, const QColor& fond, const QColor& bordure, int rayon,
+                     bool ombre) {
     p.setRenderHint(QPainter::Antialiasing);
-    QRectF zone = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_ombre) {
+    QRectF zone = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (ombre) {
         zone.adjust(0, 0, 0, -6);
         for (int i = 6; i > 0; --i) {
-            QColor ombre(0, 0, 0, 6);
+            QColor teinte(0, 0, 0, 6);
             p.setPen(Qt::NoPen);
-            p.setBrush(ombre);
-            p.drawRoundedRect(zone.translated(0, i * 0.8).adjusted(-i * 0.3, 0, i * 0.3, 0), m_rayon + i,
-                              m_rayon + i);
+            p.setBrush(teinte);
+            p.drawRoundedRect(zone.translated(0, i * 0.8).adjusted(-i * 0.3, 0, i * 0.3, 0), rayon + i,
+                              rayon + i);
         }
     }
+    p.setPen(bordure.alpha() ? QPen(bordure, 1) : Qt::NoPen);
+    p.setBrush(fond);
+    p.drawRoundedRect(zone, rayon, rayon);
+}
+
+// Past this many device pixels a card is painted directly: its copy would crowd the shared
+// pixmap cache out.
+constexpr qint64 kPixelsCopieMax = 600'000;
+
+} // namespace
+
+void Card::paintEvent(QPaintEvent*) {
     const QColor fond = m_fond.isValid() ? m_fond : FormStyle::surface(FormStyle::palettePour(this));
     const QColor bordure =
         m_bordure.isValid() ? m_bordure : FormStyle::primaire(FormStyle::palettePour(this));
-    p.setPen(bordure.alpha() ? QPen(bordure, 1) : Qt::NoPen);
-    p.setBrush(fond);
-    p.drawRoundedRect(zone, m_rayon, m_rayon);
+    const qreal ratio = devicePixelRatioF();
+    const QSize taille = QSizeF(size() * ratio).toSize();
+    QPainter p(this);
+    if (static_cast<qint64>(taille.width()) * taille.height() > kPixelsCopieMax) {
+        dessinerSurface(p, rect(), fond, bordure, m_rayon, m_ombre);
+        return;
+    }
+    // The surface is drawn once per size, colours, radius and shadow, then copied: stroking an
+    // antialiased rounded border costs far more than copying it, and a page repaints its cards
+    // whenever anything in it changes.
+    const QString cle = QStringLiteral("zelvan-card-%1x%2-%3-%4-%5-%6-%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(fond.rgba(), 0, 16)
+                            .arg(bordure.rgba(), 0, 16)
+                            .arg(m_rayon)
+                            .arg(m_ombre ? 1 : 0)
+                            .arg(ratio);
+    QPixmap surface;
+    if (!QPixmapCache::find(cle, &surface)) {
+        surface = QPixmap(taille);
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        QPainter peintre(&surface);
+        dessinerSurface(peintre, rect(), fond, bordure, m_rayon, m_ombre);
+        peintre.end();
+        QPixmapCache::insert(cle, surface);
+    }
+    p.drawPixmap(0, 0, surface);
 }
 
 } // namespace zelvan
