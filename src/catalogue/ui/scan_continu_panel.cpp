@@ -102,6 +102,12 @@ void ScanContinuPanel::setEtat(const EtatScanContinu& etat) {
     appliquer();
 }
 
+void ScanContinuPanel::setEtat(const EtatScanContinu& etat, ActionsScanContinu actions) {
+    m_etat = etat;
+    m_actions = std::move(actions);
+    appliquer();
+}
+
 void ScanContinuPanel::appliquer() {
     const EtatScanContinu& e = m_etat;
     if (!e.actif) {
