@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -364,6 +365,18 @@ void AjouterInventairePage::majHauteurHaut() {
     const int contenu =
         m_haut->hasHeightForWidth() ? m_haut->heightForWidth(largeur) : m_haut->sizeHint().height();
     m_defilementHaut->setFixedHeight(qMax(0, qMin(contenu, height() / 2)));
+}
+
+void AjouterInventairePage::planifierHauteurHaut() {
+    // Measuring the top area lays out all of it, wrapped texts included: once for all the
+    // changes of one turn rather than after each.
+    if (m_hauteurPrevue)
+        return;
+    m_hauteurPrevue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_hauteurPrevue = false;
+        majHauteurHaut();
+    });
 }
 
 void AjouterInventairePage::retranslate() {

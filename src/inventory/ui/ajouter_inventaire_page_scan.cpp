@@ -251,7 +251,7 @@ void AjouterInventairePage::rafraichirSessionScan() {
     m_tableau.scans = {s.nombreScansReussis, s.nombreProduitsDistincts, s.nombreCodesInconnus,
                        s.nombreDoublonsIgnores};
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
-    majHauteurHaut();
+    planifierHauteurHaut();
 }
 
 void AjouterInventairePage::majOccupation() {
