@@ -104,7 +104,11 @@ QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
                                        FiltreInventaireTempsReel filtre, const QString& recherche,
                                        std::optional<qint64> misEnEvidence) {
     const QString cle = recherche.trimmed().toLower();
+    // Nothing filtered: the list shown is the page's own, shared rather than copied line by line.
+    if (filtre == FiltreInventaireTempsReel::tous && cle.isEmpty())
+        return lignes;
     QList<DetailInventaire> visibles;
+    visibles.reserve(lignes.size());
     for (const DetailInventaire& l : lignes) {
         if (ligneVisible(l, filtre, cle, misEnEvidence))
             visibles << l;
@@ -360,8 +364,9 @@ void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
 }
 
 void AjouterInventairePage::majHauteurHaut() {
+    // Measured for the viewport's width from its layout's hints: the scroll area sizes the
+    // widget itself, so resizing it to its hint first would lay all of it out twice.
     const int largeur = qMax(1, m_defilementHaut->viewport()->width());
-    m_haut->adjustSize();
     const int contenu =
         m_haut->hasHeightForWidth() ? m_haut->heightForWidth(largeur) : m_haut->sizeHint().height();
     m_defilementHaut->setFixedHeight(qMax(0, qMin(contenu, height() / 2)));
