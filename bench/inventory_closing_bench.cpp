@@ -5,6 +5,7 @@
 // model) against filling a bare list model with the same lines.
 #include "banc.h"
 #include "banc_donnees.h"
+#include "fenetre_banc.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -179,7 +180,9 @@ void BM_PageAppliqueRevue(benchmark::State& state) {
                                s.documentsInventaire().actionsClotures(), s.securite().contexteSecurite());
     page.resize(1280, 800);
     page.show();
-    QCoreApplication::processEvents();
+    // The page's own first read comes back before the measure: landing inside it, it would be
+    // a second apply counted against one bare fill.
+    mesure::attendreTachesBanc();
     for (auto _ : state) {
         page.appliquer(*revueCloture());
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 // model and the list's layout), against the bare prepared SELECT of the same hundred rows.
 #include "banc.h"
 #include "banc_donnees.h"
+#include "fenetre_banc.h"
 #include "releve_ratios.h"
 #include "sql_brut.h"
 
@@ -93,7 +94,7 @@ void BM_PageFileOuverture(benchmark::State& state) {
         auto* page = new SynchronisationOutboxPage(file);
         disposition->addWidget(page);
         while (page->chargement())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            mesure::attendreEvenementBanc();
         // Laid out as the window would show it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);

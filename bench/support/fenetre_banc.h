@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace zelvan::mesure {
 
@@ -23,10 +24,20 @@ struct FenetreBanc {
     }
 };
 
+// Sleeps until the next event, 5 ms at the most. `processEvents(flags, ms)` ignores
+// WaitForMoreEvents and returns as soon as nothing is pending: a loop over it spins, and on the
+// two cores a benchmark is pinned to, takes one from the worker whose answer it waits for.
+inline void attendreEvenementBanc() {
+    QTimer garde;
+    garde.setSingleShot(true);
+    garde.start(5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Lets the event loop run until every task the pages handed to a worker has come back.
 inline void attendreTachesBanc() {
     while (BackgroundTask::tachesEnVol() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        attendreEvenementBanc();
     QCoreApplication::processEvents();
 }
 

@@ -18,6 +18,10 @@ void BrouillonScanInventaire::setProduitsActifs(const QList<Produit>& produits) 
     }
 }
 
+void BrouillonScanInventaire::setProduitsActifs(QHash<qint64, Produit> parId) {
+    m_produitsActifs = std::move(parId);
+}
+
 qsizetype BrouillonScanInventaire::indexDe(qint64 produitId) const {
     for (qsizetype i = 0; i < m_lignes.size(); ++i) {
         if (m_lignes.at(i).produitId == produitId) {

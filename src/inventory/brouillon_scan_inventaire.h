@@ -37,6 +37,8 @@ public:
     QList<ChangementLigneBrouillon> prendreChangements() { return std::exchange(m_changements, {}); }
     // The products a count may be corrected for: the active ones of the last load.
     void setProduitsActifs(const QList<Produit>& produits);
+    // The same, already keyed by id (built off the window's thread for 100 000 products).
+    void setProduitsActifs(QHash<qint64, Produit> parId);
 
     std::optional<DetailInventaire> retrouverLigne(qint64 produitId) const;
     MutationInventaireScan appliquerScan(const Produit& produit);

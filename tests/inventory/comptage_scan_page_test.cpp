@@ -28,11 +28,16 @@
 #include "ui/feedback/choice_dialog.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
+#include "ui/forms/action_menu_button.h"
 #include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
 #include "ui/lists/filter_chips.h"
 #include "ui/lists/status_chip.h"
 
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -130,6 +135,69 @@ TEST(HistoriqueScans, PagesOfTwentyMenusAndTheirActions) {
     historique.afficher({}, actions);
     EXPECT_FALSE(historique.labelVide()->isHidden());
     EXPECT_EQ(historique.labelVide()->text(), QStringLiteral("Aucun événement enregistré."));
+}
+
+// A new event on top takes the undo mark: the card that held it must lose its "Annuler ce
+// scan" entry (a card kept as it was would offer an undo the session refuses), while the cards
+// of events that did not change are kept rather than built again.
+TEST(HistoriqueScans, ANewEventMovesTheUndoEntryAndKeepsTheUnchangedCards) {
+    QList<EvenementInventaireScan> evenements;
+    for (int i = 1; i <= 3; ++i)
+        evenements << evenement(i, T::incrementScan, SourceScanProduit::camera, QStringLiteral("P%1").arg(i));
+    evenements[0].annulable = true;
+    HistoriqueScansInventaire historique;
+    HistoriqueScansInventaire::Actions actions;
+    actions.annuler = [](const EvenementInventaireScan&) {};
+    actions.voirLigne = [](const EvenementInventaireScan&) {};
+    const auto carte = [&](const QString& id) {
+        return historique.findChild<QWidget*>(QStringLiteral("inventory-scan-event-") + id);
+    };
+    const auto textesMenu = [&](const QString& id) {
+        QStringList textes;
+        if (QWidget* c = carte(id))
+            if (auto* menu = c->findChild<ActionMenuButton*>(QStringLiteral("inventory-scan-event-actions")))
+                for (const ActionMenuButton::Entree& entree : menu->entreesActuelles())
+                    textes << entree.texte;
+        return textes;
+    };
+    historique.afficher(evenements, actions);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(textesMenu(QStringLiteral("e1")),
+              (QStringList{QStringLiteral("Annuler ce scan"), QStringLiteral("Voir la ligne")}));
+    const QPointer<QWidget> deuxieme = carte(QStringLiteral("e2"));
+    ASSERT_TRUE(deuxieme);
+
+    QList<EvenementInventaireScan> suite = evenements;
+    suite[0].annulable = false;
+    EvenementInventaireScan nouveau =
+        evenement(4, T::incrementScan, SourceScanProduit::hid, QStringLiteral("P4"));
+    nouveau.annulable = true;
+    suite.prepend(nouveau);
+    historique.afficher(suite, actions);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(textesMenu(QStringLiteral("e4")),
+              (QStringList{QStringLiteral("Annuler ce scan"), QStringLiteral("Voir la ligne")}));
+    EXPECT_EQ(textesMenu(QStringLiteral("e1")), QStringList{QStringLiteral("Voir la ligne")});
+    EXPECT_EQ(carte(QStringLiteral("e2")), deuxieme.data());
+    EXPECT_EQ(
+        historique.findChildren<Card*>(QRegularExpression(QStringLiteral("^inventory-scan-event-"))).size(),
+        4);
+    // The cards follow the journal's order, newest first.
+    QStringList ordre;
+    for (const EvenementInventaireScan& e : historique.affiches())
+        ordre << e.id;
+    EXPECT_EQ(ordre, (QStringList{QStringLiteral("e4"), QStringLiteral("e1"), QStringLiteral("e2"),
+                                  QStringLiteral("e3")}));
+    // ...and so do the cards in their column.
+    QList<int> rangs;
+    for (const QString& id : ordre) {
+        int rang = -1;
+        for (QVBoxLayout* colonne : historique.findChildren<QVBoxLayout*>())
+            rang = std::max(rang, colonne->indexOf(carte(id)));
+        rangs << rang;
+    }
+    EXPECT_EQ(rangs, (QList<int>{0, 1, 2, 3}));
 }
 
 class ComptageScanPageTest : public ::testing::Test, public FenetreDeTest {

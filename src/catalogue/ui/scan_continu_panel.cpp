@@ -14,8 +14,11 @@
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 namespace zelvan {
 
@@ -102,6 +105,12 @@ void ScanContinuPanel::setEtat(const EtatScanContinu& etat) {
     appliquer();
 }
 
+void ScanContinuPanel::setEtat(const EtatScanContinu& etat, ActionsScanContinu actions) {
+    m_etat = etat;
+    m_actions = std::move(actions);
+    appliquer();
+}
+
 void ScanContinuPanel::appliquer() {
     const EtatScanContinu& e = m_etat;
     if (!e.actif) {
@@ -138,13 +147,41 @@ void ScanContinuPanel::appliquer() {
     m_terminer->setText(Page::selon(QStringLiteral("Terminer le scan"), QStringLiteral("Finish scanning")));
     m_annuler->setText(
         Page::selon(QStringLiteral("Annuler le dernier scan"), QStringLiteral("Undo last scan")));
-    m_pause->setVisible(e.actif && !e.enPause);
-    m_reprendre->setVisible(e.actif && e.enPause);
-    m_terminer->setVisible(e.actif);
-    m_pause->setEnabled(static_cast<bool>(m_actions.pause));
-    m_reprendre->setEnabled(static_cast<bool>(m_actions.reprendre));
-    m_terminer->setEnabled(static_cast<bool>(m_actions.terminer));
-    m_annuler->setEnabled(static_cast<bool>(m_actions.annulerDernierScan));
+    struct Bouton {
+        ZelvanButton* bouton;
+        bool visible;
+        bool actif;
+    };
+    const std::array<Bouton, 4> boutons{
+        {{m_pause, e.actif && !e.enPause, static_cast<bool>(m_actions.pause)},
+         {m_reprendre, e.actif && e.enPause, static_cast<bool>(m_actions.reprendre)},
+         {m_terminer, e.actif, static_cast<bool>(m_actions.terminer)},
+         {m_annuler, true, static_cast<bool>(m_actions.annulerDernierScan)}}};
+    // A button that hides or is disabled while it holds the focus hands it to the one taking its
+    // place (Pause and Reprendre), or gives it up: left to itself the focus would move on to the
+    // next widget of the page, which scrolls the page there.
+    QWidget* focus = QApplication::focusWidget();
+    for (const Bouton& b : boutons) {
+        if (focus != b.bouton || (b.visible && b.actif)) {
+            continue;
+        }
+        ZelvanButton* relais = b.bouton == m_pause       ? m_reprendre
+                               : b.bouton == m_reprendre ? m_pause
+                                                         : nullptr;
+        const auto place = std::find_if(boutons.begin(), boutons.end(),
+                                        [&](const Bouton& autre) { return autre.bouton == relais; });
+        if (relais && place != boutons.end() && place->visible && place->actif) {
+            relais->setVisible(true);
+            relais->setEnabled(true);
+            relais->setFocus(Qt::OtherFocusReason);
+        } else {
+            b.bouton->clearFocus();
+        }
+    }
+    for (const Bouton& b : boutons) {
+        b.bouton->setVisible(b.visible);
+        b.bouton->setEnabled(b.actif);
+    }
     for (ZelvanButton* bouton : {m_pause, m_reprendre, m_terminer, m_annuler}) {
         elargirPourLibelle(bouton);
     }

@@ -44,6 +44,9 @@ public:
     ScanContinuPanel(const EtatScanContinu& etat, ActionsScanContinu actions, QWidget* parent = nullptr);
 
     void setEtat(const EtatScanContinu& etat);
+    // The state and the actions at once, on the panel shown: a session that changes at each
+    // scan updates its panel rather than building, styling and laying out a new one.
+    void setEtat(const EtatScanContinu& etat, ActionsScanContinu actions);
     const EtatScanContinu& etat() const { return m_etat; }
 
     StatusChip* chipEtat() const { return m_chipEtat; }

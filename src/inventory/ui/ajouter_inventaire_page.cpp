@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -88,6 +89,8 @@ struct AjouterInventairePage::Lecture {
     // are not for the window's thread.
     std::optional<QList<Produit>> produits;
     QHash<qint64, double> couts;
+    // The same products by id, for the scans' corrections.
+    QHash<qint64, Produit> actifsParId;
 };
 
 bool ligneVisible(const DetailInventaire& l, FiltreInventaireTempsReel filtre, const QString& cle,
@@ -103,7 +106,11 @@ QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
                                        FiltreInventaireTempsReel filtre, const QString& recherche,
                                        std::optional<qint64> misEnEvidence) {
     const QString cle = recherche.trimmed().toLower();
+    // Nothing filtered: the list shown is the page's own, shared rather than copied line by line.
+    if (filtre == FiltreInventaireTempsReel::tous && cle.isEmpty())
+        return lignes;
     QList<DetailInventaire> visibles;
+    visibles.reserve(lignes.size());
     for (const DetailInventaire& l : lignes) {
         if (ligneVisible(l, filtre, cle, misEnEvidence))
             visibles << l;
@@ -359,11 +366,24 @@ void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
 }
 
 void AjouterInventairePage::majHauteurHaut() {
+    // Measured for the viewport's width from its layout's hints: the scroll area sizes the
+    // widget itself, so resizing it to its hint first would lay all of it out twice.
     const int largeur = qMax(1, m_defilementHaut->viewport()->width());
-    m_haut->adjustSize();
     const int contenu =
         m_haut->hasHeightForWidth() ? m_haut->heightForWidth(largeur) : m_haut->sizeHint().height();
     m_defilementHaut->setFixedHeight(qMax(0, qMin(contenu, height() / 2)));
+}
+
+void AjouterInventairePage::planifierHauteurHaut() {
+    // Measuring the top area lays out all of it, wrapped texts included: once for all the
+    // changes of one turn rather than after each.
+    if (m_hauteurPrevue)
+        return;
+    m_hauteurPrevue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_hauteurPrevue = false;
+        majHauteurHaut();
+    });
 }
 
 void AjouterInventairePage::retranslate() {
@@ -410,8 +430,10 @@ void AjouterInventairePage::charger(bool avecProduits) {
                 for (Produit& p : produits.recupererProduits()) {
                     if (!p.actif)
                         continue;
-                    if (p.id)
+                    if (p.id) {
                         l.couts.insert(*p.id, p.prixAchat);
+                        l.actifsParId.insert(*p.id, p);
+                    }
                     actifs << std::move(p);
                 }
                 l.produits = std::move(actifs);
@@ -436,7 +458,7 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
         m_couts = l.couts;
         m_candidats.reset();
         if (m_brouillonScan)
-            m_brouillonScan->setProduitsActifs(m_produits);
+            m_brouillonScan->setProduitsActifs(l.actifsParId);
     }
     if (m_brouillonScan)
         m_brouillonScan->setLignes(m_lignes);

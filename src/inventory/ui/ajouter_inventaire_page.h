@@ -178,6 +178,8 @@ protected:
 private:
     struct Lecture;
     void majHauteurHaut();
+    // The same once the event loop turns: a scan changes the panel two or three times in a row.
+    void planifierHauteurHaut();
     void appliquer(const Lecture& lecture);
     void afficher();
     void majListe();
@@ -213,6 +215,7 @@ private:
     TableauBordInventaire m_tableau;
     QDateTime m_dateInventaire;
     bool m_chargement = true;
+    bool m_hauteurPrevue = false;
     bool m_chargementComplet = true;
     bool m_enregistrement = false;
     bool m_operation = false;

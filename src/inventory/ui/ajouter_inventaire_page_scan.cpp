@@ -226,12 +226,8 @@ void AjouterInventairePage::rafraichirSessionScan() {
         if (m_scanContinu->peutAnnulerDernierScan() || m_dernierScanUnique)
             actions.annulerDernierScan = [this] { annulerDernierScan(); };
     }
-    // The panel is rebuilt with its actions: they change with the session's state.
-    auto* ancien = m_panneau;
-    m_panneau = new ScanContinuPanel(etat, std::move(actions));
-    m_panneau->setObjectName(QStringLiteral("inventory-scan-panel"));
-    static_cast<QVBoxLayout*>(m_zoneScan->layout())->replaceWidget(ancien, m_panneau);
-    ancien->deleteLater();
+    // The actions change with the session's state; the panel takes them in place.
+    m_panneau->setEtat(etat, std::move(actions));
     m_demarrerScan->setVisible(!s.actif);
     m_demarrerScan->setEnabled(!m_operation);
     const bool enMarche = s.actif && !s.enPause && !m_operation;
@@ -255,7 +251,7 @@ void AjouterInventairePage::rafraichirSessionScan() {
     m_tableau.scans = {s.nombreScansReussis, s.nombreProduitsDistincts, s.nombreCodesInconnus,
                        s.nombreDoublonsIgnores};
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
-    majHauteurHaut();
+    planifierHauteurHaut();
 }
 
 void AjouterInventairePage::majOccupation() {

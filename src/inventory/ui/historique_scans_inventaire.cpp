@@ -266,19 +266,64 @@ void HistoriqueScansInventaire::declencher(const EvenementInventaireScan& e,
     }
 }
 
+QString HistoriqueScansInventaire::signature(const EvenementInventaireScan& e) const {
+    QStringList parties{e.id,
+                        QString::number(e.inventaireId),
+                        QString::number(e.produitId),
+                        e.ligneId ? QString::number(*e.ligneId) : QString(),
+                        e.produitNom,
+                        e.code,
+                        QString::number(static_cast<int>(e.source)),
+                        QString::number(static_cast<int>(e.type)),
+                        e.date.toString(Qt::ISODateWithMs),
+                        QString::number(e.quantiteAvant, 'g', 17),
+                        QString::number(e.variation, 'g', 17),
+                        QString::number(e.quantiteApres, 'g', 17),
+                        QString::number(e.annulable),
+                        QString::number(e.annule),
+                        e.message,
+                        QString::number(e.numero),
+                        e.anomalie.value_or(QString()),
+                        QString::number(e.anomalie.has_value()),
+                        selon("fr", "en")};
+    for (ActionHistoriqueInventaire a : entrees(e))
+        parties << QString::number(static_cast<int>(a));
+    return parties.join(QChar(0x1f));
+}
+
 void HistoriqueScansInventaire::reconstruire() {
-    while (QLayoutItem* item = m_cartes->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+    // A scan adds one event and moves the undo mark: the cards of the other events shown stay
+    // as they are, rather than building, styling and laying out the whole page of them again.
+    while (QLayoutItem* item = m_cartes->takeAt(0))
         delete item;
-    }
+    QHash<QString, std::pair<QString, QWidget*>> anciennes;
+    anciennes.swap(m_cartesParEvenement);
     const bool aucun = m_evenements.isEmpty();
     m_entete->setVisible(!aucun);
     const QList<EvenementInventaireScan> filtres =
         evenementsFiltres(m_evenements, m_filtre, m_texteRecherche);
     m_affiches = filtres.mid(0, m_nombreAffiches);
-    for (const EvenementInventaireScan& e : std::as_const(m_affiches))
-        m_cartes->addWidget(carte(e));
+    for (const EvenementInventaireScan& e : std::as_const(m_affiches)) {
+        const QString cle = signature(e);
+        QWidget* w = nullptr;
+        if (const auto it = anciennes.find(e.id); it != anciennes.end() && it->first == cle) {
+            w = it->second;
+            anciennes.erase(it);
+        } else {
+            w = carte(e);
+        }
+        // Ids are unique in a journal; one seen twice still gets a card of its own.
+        QString id = e.id;
+        while (m_cartesParEvenement.contains(id))
+            id += QLatin1Char('#');
+        m_cartesParEvenement.insert(id, {cle, w});
+        m_cartes->addWidget(w);
+    }
+    for (const auto& [cle, w] : std::as_const(anciennes)) {
+        // Hidden at once: until the event loop deletes it, it would still be painted.
+        w->hide();
+        w->deleteLater();
+    }
     m_vide->setVisible(aucun || filtres.isEmpty());
     m_vide->setText(aucun ? selon("Aucun événement enregistré.", "No events recorded.")
                           : selon("Aucun événement correspondant.", "No matching events."));

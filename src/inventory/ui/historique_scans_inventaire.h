@@ -3,6 +3,7 @@
 #include "inventory/inventaire_scan_continu_controller.h"
 #include "ui/layout/card.h"
 
+#include <QHash>
 #include <QList>
 #include <functional>
 
@@ -77,6 +78,8 @@ public:
 private:
     void reconstruire();
     QWidget* carte(const EvenementInventaireScan& e);
+    // Everything an event's card shows or acts on: a card whose event keeps it is kept.
+    QString signature(const EvenementInventaireScan& e) const;
 
     QList<EvenementInventaireScan> m_evenements;
     QList<EvenementInventaireScan> m_affiches;
@@ -91,6 +94,8 @@ private:
     FilterChips* m_filtres;
     QWidget* m_entete;
     QVBoxLayout* m_cartes;
+    // The cards shown, by event id, with the signature they were built for.
+    QHash<QString, std::pair<QString, QWidget*>> m_cartesParEvenement;
     QLabel* m_vide;
     QPushButton* m_plus;
 };

@@ -117,10 +117,13 @@ void IndicateurInventaireCarte::afficher(const QString& titre, const QString& va
     m_icone->setPixmap(Glyphes::pixmap(m_glyphe, couleur, 20));
     if (m_barre) {
         m_barre->setValue(static_cast<int>(std::lround(part * 1000)));
-        m_barre->setStyleSheet(
+        const QString style =
             QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: "
                            "%1; } QProgressBar::chunk { border-radius: 3px; background: %2; }")
-                .arg(couleur.lighter(185).name(), couleur.name()));
+                .arg(couleur.lighter(185).name(), couleur.name());
+        // The same sheet set again would polish the bar again at every count.
+        if (style != m_barre->styleSheet())
+            m_barre->setStyleSheet(style);
     }
     setAccessibleName(titre);
     setAccessibleDescription(valeur + QStringLiteral(" · ") + detail);

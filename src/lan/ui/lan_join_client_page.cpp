@@ -631,6 +631,8 @@ void LanJoinClientPage::addServerTiles(quint64 generation) {
         const QString id = serveur.serverId;
         connect(tuile, &ListTileCard::active, this, [this, id] { selectServer(id); });
         m_serversLayout->addWidget(tuile);
+        // Shown inside the budget rather than by a queued call of the layout (see the pairing page).
+        tuile->show();
         m_serverTiles << tuile;
         ++construites;
     }

@@ -621,11 +621,11 @@ void LanServerPairingPage::showPending() {
     addPendingCards(++m_pendingGeneration);
 }
 
-// Builds cards for at most about half a frame, then lets the window paint before the next ones:
+// Builds cards for at most about a quarter of a frame, then lets the window paint before the next ones:
 // two hundred requests must not freeze the page while they are laid out.
 void LanServerPairingPage::addPendingCards(quint64 generation) {
     constexpr int cartesAuMoins = 4;
-    constexpr qint64 budgetMs = 8;
+    constexpr qint64 budgetMs = 4;
     QElapsedTimer chrono;
     chrono.start();
     const bool approuvable = !m_selected.isEmpty();
@@ -683,6 +683,9 @@ void LanServerPairingPage::addPendingCards(quint64 generation) {
         rangee->addWidget(approuver);
         carte->setFin(actions);
         m_pendingLayout->addWidget(carte);
+        // Shown here, inside the budget: left to the layout, every card of every batch would be
+        // shown and polished by queued calls run one after the other in a single turn.
+        carte->show();
     }
 }
 

@@ -25,17 +25,34 @@ constexpr int kEspaceLignes = 3;
 constexpr int kEspaceActions = 4;
 constexpr qreal kTailleTitre = 12.5;
 
+// The same font object for each size and weight: its copies share the font engine it loaded,
+// where a font made anew looks its engine up in the font database at each measure, and a list
+// measures every one of its rows with the same few fonts.
+QFont police(qreal points, QFont::Weight poids, bool barre = false) {
+    QFont demandee = FormStyle::police(points, poids);
+    demandee.setStrikeOut(barre);
+    static QList<QFont> polices;
+    for (const QFont& f : std::as_const(polices)) {
+        if (f == demandee) {
+            return f;
+        }
+    }
+    if (polices.size() >= 32) {
+        polices.removeFirst();
+    }
+    polices.append(demandee);
+    return demandee;
+}
+
 QFont policeTitre() {
-    return FormStyle::police(kTailleTitre, QFont::DemiBold);
+    return police(kTailleTitre, QFont::DemiBold);
 }
 QFont policeBadge() {
-    return FormStyle::police(8.5, QFont::Bold);
+    return police(8.5, QFont::Bold);
 }
 
 QFont policeSegment(const LigneCarte& ligne, const SegmentCarte& segment) {
-    QFont f = FormStyle::police(ligne.taillePoints, segment.gras ? QFont::Bold : QFont::Normal);
-    f.setStrikeOut(segment.barre);
-    return f;
+    return police(ligne.taillePoints, segment.gras ? QFont::Bold : QFont::Normal, segment.barre);
 }
 
 // The text cut into at most `max` lines of `largeur`, the last one ending with an ellipsis
@@ -46,6 +63,10 @@ QStringList couper(QString texte, const QFont& police, int largeur, int max) {
         return {texte};
     }
     const QFontMetrics fm(police);
+    // One line asked: the text is only cut to the width, with no line breaking to do.
+    if (max <= 1) {
+        return {fm.elidedText(texte.trimmed(), Qt::ElideRight, largeur)};
+    }
     QStringList lignes;
     QTextLayout layout(texte, police);
     layout.beginLayout();
@@ -65,6 +86,19 @@ QStringList couper(QString texte, const QFont& police, int largeur, int max) {
     return lignes.isEmpty() ? QStringList{QString()} : lignes;
 }
 
+// How many lines `couper` gives, without breaking a text that fits on its first line: a card's
+// height is asked for every row of a list, its lines are broken only for the rows painted.
+int compterLignes(QString texte, const QFont& police, int largeur, int max) {
+    if (max <= 1) {
+        return 1;
+    }
+    texte.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (texte.isEmpty() || largeur <= 0 || QFontMetrics(police).horizontalAdvance(texte) <= largeur) {
+        return 1;
+    }
+    return static_cast<int>(couper(texte, police, largeur, max).size());
+}
+
 QString texteLigne(const LigneCarte& ligne) {
     QString texte;
     for (const SegmentCarte& s : ligne.segments) {
@@ -74,7 +108,7 @@ QString texteLigne(const LigneCarte& ligne) {
 }
 
 int hauteurLigne(const LigneCarte& ligne) {
-    int h = QFontMetrics(FormStyle::police(ligne.taillePoints)).lineSpacing();
+    int h = QFontMetrics(police(ligne.taillePoints, QFont::Normal)).lineSpacing();
     for (const SegmentCarte& s : ligne.segments) {
         h = qMax(h, QFontMetrics(policeSegment(ligne, s)).lineSpacing());
     }
@@ -85,9 +119,8 @@ int nombreLignes(const LigneCarte& ligne, int largeur) {
     if (ligne.lignesMax <= 1 || ligne.segments.size() != 1) {
         return 1;
     }
-    return static_cast<int>(
-        couper(texteLigne(ligne), policeSegment(ligne, ligne.segments.first()), largeur, ligne.lignesMax)
-            .size());
+    return compterLignes(texteLigne(ligne), policeSegment(ligne, ligne.segments.first()), largeur,
+                         ligne.lignesMax);
 }
 
 QSize tailleBadge(const BadgeCarte& badge) {
@@ -152,8 +185,7 @@ int CardItemDelegate::hauteurContenu(const ContenuCarte& contenu, int largeur) c
     }
     const QFontMetrics fmTitre(policeTitre());
     int h = fmTitre.lineSpacing() *
-            static_cast<int>(
-                couper(contenu.titre, policeTitre(), largeurTitre, qMax(1, contenu.lignesTitre)).size());
+            compterLignes(contenu.titre, policeTitre(), largeurTitre, contenu.lignesTitre);
     if (contenu.badge) {
         h = qMax(h, tailleBadge(*contenu.badge).height());
     }

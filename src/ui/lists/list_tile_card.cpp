@@ -154,6 +154,7 @@ void ListTileCard::setOpaciteAvatar(qreal opacite) {
 
 void ListTileCard::setTitre(const QString& titre) {
     m_texteTitre = titre;
+    m_largeurTitreFaite = -1;
     setAccessibleName(titre);
     majTextes();
 }
@@ -164,6 +165,7 @@ QString ListTileCard::titre() const {
 
 void ListTileCard::setSousTitre(const QString& sousTitre) {
     m_texteSousTitre = sousTitre;
+    m_largeurTitreFaite = -1;
     setAccessibleDescription(sousTitre);
     m_sousTitre->setVisible(!sousTitre.isEmpty());
     majTextes();
@@ -175,11 +177,13 @@ QString ListTileCard::sousTitre() const {
 
 void ListTileCard::setLignesMax(int lignes) {
     m_lignesMax = lignes;
+    m_largeurTitreFaite = -1;
     majTextes();
 }
 
 void ListTileCard::setTitreUneLigne(bool uneLigne) {
     m_titreUneLigne = uneLigne;
+    m_largeurTitreFaite = -1;
     majTextes();
 }
 
@@ -246,6 +250,14 @@ void ListTileCard::resizeEvent(QResizeEvent* event) {
 void ListTileCard::majTextes() {
     // Cut texts are elided against the label's width; the full text stays the accessible one.
     const int largeur = qMax(80, m_titre->width());
+    const int largeurSous = qMax(80, m_sousTitre->width());
+    // A card moved or made taller keeps its cut texts: a list lays out every card again
+    // each time one is added, and cutting all of them again each time froze it.
+    if (largeur == m_largeurTitreFaite && largeurSous == m_largeurSousFaite) {
+        return;
+    }
+    m_largeurTitreFaite = largeur;
+    m_largeurSousFaite = largeurSous;
     if (m_titreUneLigne) {
         m_titre->setText(QFontMetrics(m_titre->font()).elidedText(m_texteTitre, Qt::ElideRight, largeur));
     } else {
@@ -257,7 +269,6 @@ void ListTileCard::majTextes() {
         return;
     }
     const QFontMetrics fm(m_sousTitre->font());
-    const int largeurSous = qMax(80, m_sousTitre->width());
     QStringList lignes;
     const QStringList paragraphes = m_texteSousTitre.split(QLatin1Char('\n'));
     for (const QString& paragraphe : paragraphes) {
@@ -270,9 +281,15 @@ void ListTileCard::majTextes() {
                 lignes << fm.elidedText(reste, Qt::ElideRight, largeurSous);
                 break;
             }
-            int coupe = reste.size();
-            while (coupe > 1 && fm.horizontalAdvance(reste.left(coupe)) > largeurSous) {
-                --coupe;
+            // The longest start that fits, found by halving rather than one character at a time.
+            int coupe = 1;
+            for (int haut = static_cast<int>(reste.size()) - 1; coupe < haut;) {
+                const int milieu = (coupe + haut + 1) / 2;
+                if (fm.horizontalAdvance(reste.left(milieu)) <= largeurSous) {
+                    coupe = milieu;
+                } else {
+                    haut = milieu - 1;
+                }
             }
             const int espace = reste.left(coupe).lastIndexOf(QLatin1Char(' '));
             if (espace > 0) {

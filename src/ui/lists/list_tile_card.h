@@ -65,6 +65,9 @@ private:
     int m_lignesMax = 0;
     bool m_titreUneLigne = false;
     bool m_activable = false;
+    // The widths the shown texts were cut for; -1 once a text or a rule changed.
+    int m_largeurTitreFaite = -1;
+    int m_largeurSousFaite = -1;
 };
 
 // A glyph painted at a fixed size (the chevron, a leading mark without avatar).

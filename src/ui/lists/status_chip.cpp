@@ -15,13 +15,19 @@ StatusChip::StatusChip(const QString& texte, const QColor& couleur, QWidget* par
 void StatusChip::setCouleur(const QColor& couleur) {
     QColor pale = couleur;
     pale.setAlpha(32);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 11px;"
-                                 " padding: 3px 10px; }")
-                      .arg(couleur.name())
-                      .arg(pale.red())
-                      .arg(pale.green())
-                      .arg(pale.blue())
-                      .arg(pale.alpha()));
+    const QString style =
+        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 11px;"
+                       " padding: 3px 10px; }")
+            .arg(couleur.name())
+            .arg(pale.red())
+            .arg(pale.green())
+            .arg(pale.blue())
+            .arg(pale.alpha());
+    // Setting a style sheet polishes the chip again even when it is the same text: a chip whose
+    // counter changes at each scan keeps its colour.
+    if (style != styleSheet()) {
+        setStyleSheet(style);
+    }
 }
 
 } // namespace zelvan
