@@ -63,10 +63,10 @@ QList<BonReceptionFournisseurLigne> LignesBonReception::lignesReception() const 
 }
 
 QString LignesBonReception::messageDepasse(const QString& nom, double restant, bool francais) {
-    // The documents' numbers carry the French comma.
-    const QString reste = texteNombre(restant).replace(QLatin1Char('.'), QLatin1Char(','));
+    // The French sentence writes the number with the comma, as the purchase documents do.
+    const QString reste = texteNombre(restant);
     return francais ? QStringLiteral("La quantité à recevoir pour %1 dépasse la quantité restante (%2).")
-                          .arg(nom, reste)
+                          .arg(nom, QString(reste).replace(QLatin1Char('.'), QLatin1Char(',')))
                     : QStringLiteral("The quantity to receive for %1 exceeds the quantity left (%2).")
                           .arg(nom, reste);
 }

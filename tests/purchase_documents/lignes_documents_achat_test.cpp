@@ -226,12 +226,12 @@ TEST(LignesBonReception, ALineOfTheOrderNeverTakesMoreThanItsRest) {
     };
     verifier(cas, [](const LigneReceptionSaisie& l) { return l.ligne.quantiteRecue; });
 
-    // The refusal names the product and the rest, with the documents' comma.
+    // The refusal names the product and the rest, the French one with the comma.
     L lignes;
     const ResultatLignes r = lignes.ajouter(ligneCommandee(1, 3, 2.5, 0, true));
     EXPECT_EQ(r.francais,
-              QStringLiteral("La quantité à recevoir pour Riz dépasse la quantité restante (2,5)."));
-    EXPECT_EQ(r.anglais, QStringLiteral("The quantity to receive for Riz exceeds the quantity left (2,5)."));
+              QStringLiteral("La quantité à recevoir pour Riz dépasse la quantité restante (2,50)."));
+    EXPECT_EQ(r.anglais, QStringLiteral("The quantity to receive for Riz exceeds the quantity left (2.50)."));
     // What is received is worth its quantity at its price.
     ASSERT_TRUE(lignes.ajouter(ligneCommandee(1, 2, 2.5, 0, true)).accepte());
     ASSERT_TRUE(lignes.ajouter(ligneLibre(5, 3)).accepte());
