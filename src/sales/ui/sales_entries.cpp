@@ -15,7 +15,18 @@
 
 namespace zelvan {
 
-void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures) {
+void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures,
+                              FabriqueOuvertureVenteClient ouvertureVente) {
+    modules.ajouterSection({
+        .fiche = QStringLiteral("customer"),
+        .position = 100,
+        .identifiant = QStringLiteral("customer-sales-history"),
+        .construire = [ouvertureVente](PageServices& s) -> SectionFiche* {
+            return new SectionVentesClient(s.ventes.ventes(), s.securite.contexteSecurite(),
+                                           ouvertureVente ? ouvertureVente(s)
+                                                          : SectionVentesClient::OuvrirVente{});
+        },
+    });
     modules.ajouterNavigation({
         .position = 190,
         .identifiant = QStringLiteral("drawer-entry-sales"),
