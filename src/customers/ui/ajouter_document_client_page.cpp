@@ -243,11 +243,12 @@ void AjouterDocumentClientPage::ajouter() {
     const auto quantite = AffichageDocumentsClients::lire(m_quantite->text());
     const auto prix = AffichageDocumentsClients::lire(m_prix->text());
     // A second entry of a product adds to its line, at the line's price.
-    const bool accepte = produit && quantite && prix &&
-                         m_lignes
-                             .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres,
-                                             produit->unite, produit->venteDemiUnite, *quantite, *prix})
-                             .accepte();
+    const bool accepte =
+        produit && quantite && prix &&
+        m_lignes
+            .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres, produit->unite,
+                            produit->venteDemiUnite, quantite.value_or(0), prix.value_or(0)})
+            .accepte();
     if (!accepte) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;

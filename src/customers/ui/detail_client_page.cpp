@@ -11,6 +11,7 @@
 #include "ui/forms/form_style.h"
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_model.h"
 #include "ui/lists/etats_liste.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/model_card_list_view.h"

@@ -388,7 +388,7 @@ void AjouterBonAchatFournisseurPage::ajouterLigne() {
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
     // A second entry of a product adds to its line, at the line's price and discount.
     if (!produit || !quantite || !prix ||
-        !m_lignes.ajouterSaisie(*produit, *quantite, *prix, remise).accepte()) {
+        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;
     }

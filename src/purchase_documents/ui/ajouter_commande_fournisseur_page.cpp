@@ -301,7 +301,7 @@ void AjouterCommandeFournisseurPage::ajouter() {
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
     // A second entry of a product adds to its line, at the line's price and discount.
     if (!produit || !quantite || !prix ||
-        !m_lignes.ajouterSaisie(*produit, *quantite, *prix, remise).accepte()) {
+        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);
         return;
     }
