@@ -43,8 +43,9 @@ public:
     void charger();
     void ouvrirChoixProduit();
     void choisirProduit(qint64 produitId);
-    // Adds the entry of the line fields; refuses a missing product, a quantity not above
-    // zero or a negative price.
+    // Adds the entry of the line fields, to the product's line when it has one; refuses a
+    // missing product, a quantity that is not a whole number of the product's units (half
+    // units for a product sold by the half unit) or a negative price.
     void ajouter();
     void retirer(int index);
     void creer();
