@@ -17,6 +17,8 @@ namespace zelvan {
 
 void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures,
                               FabriqueOuvertureVenteClient ouvertureVente) {
+    // The name the customer's sheet builds its sections by (`kFicheClient`, which this folder
+    // may not include); the customer pages' suite checks that the sheet shows this section.
     modules.ajouterSection({
         .fiche = QStringLiteral("customer"),
         .position = 100,
