@@ -28,9 +28,9 @@ void enregistrerEntreesModules(EntreesModules& modules) {
     enregistrerEntreesDashboard(modules);
     enregistrerEntreesCore(modules);
     enregistrerEntreesSecurite(modules);
-    enregistrerEntreesVentes(modules, ouverturesCaissePro);
+    enregistrerEntreesVentes(modules, ouverturesCaissePro, ouvertureVenteClient);
     enregistrerEntreesCaisse(modules);
-    enregistrerEntreesClients(modules, ouvertureVenteClient);
+    enregistrerEntreesClients(modules);
     enregistrerEntreesCatalogue(
         modules, [](PageServices& s) { return ouvertureEtiquettes(s); },
         [](PageServices& s, const Produit& p) { return ouvertureStatistiquesProduit(s, p); });

@@ -379,7 +379,7 @@ DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& s) {
     };
 }
 
-DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& s) {
+SectionVentesClient::OuvrirVente ouvertureVenteClient(PageServices& s) {
     return [&s](QWidget* depuis, const VenteGroupe& vente, std::function<void(bool)> fin) {
         auto* nav = Navigator::of(depuis);
         if (!nav) {

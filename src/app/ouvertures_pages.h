@@ -2,7 +2,6 @@
 
 #include "assistant/ui/zelvan_ia_page.h"
 #include "catalogue/ouverture_etiquettes.h"
-#include "customers/ui/detail_client_page.h"
 #include "dashboard/ui/dashboard_page.h"
 #include "finance/ui/tableau_financier_page.h"
 #include "inventory/ui/services_pages_inventaire.h"
@@ -10,6 +9,7 @@
 #include "purchasing/ui/purchasing_entries.h"
 #include "sales/ui/ajouter_vente_page.h"
 #include "sales/ui/detail_vente_page.h"
+#include "sales/ui/section_ventes_client.h"
 #include "supplier_accounts/ui/supplier_accounts_entries.h"
 
 namespace zelvan {
@@ -50,7 +50,7 @@ DetailVentePage::OuvertureDocument ouvertureDocumentVente(PageServices& services
 // What the financial dashboard's cards open: the register and the customer receivables.
 TableauFinancierPage::Ouvertures ouverturesTableauFinancier(PageServices& services);
 // The sale detail a customer's history opens, with its document sheet.
-DetailClientPage::OuvrirVente ouvertureVenteClient(PageServices& services);
+SectionVentesClient::OuvrirVente ouvertureVenteClient(PageServices& services);
 
 // The settlement entry a purchase bill's "Régler" opens for the bill's debt; the bill is read
 // again when it closes with a saved draft.

@@ -29,8 +29,6 @@ public:
     static QString montant(double montant);
     // The title by type: "REÇU D’ENTRÉE DE CAISSE" or "REÇU DE SORTIE DE CAISSE".
     static QString titre(const RecuCaisse& recu);
-    // The French text when the application's language is French, the English one otherwise.
-    static QString selon(const char* francais, const char* anglais);
 };
 
 } // namespace zelvan

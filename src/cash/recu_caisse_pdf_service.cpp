@@ -2,6 +2,7 @@
 
 #include "cash/recu_caisse_esc_pos_service.h"
 #include "core/enterprise_context.h"
+#include "core/langue_active.h"
 #include "printing/pdf_flow.h"
 
 #include <QRegularExpression>
@@ -59,7 +60,7 @@ QByteArray RecuCaissePdfService::generer(const RecuCaisseComplet& complet,
     flux.ajouter(EspacePdf{18});
     flux.ajouter(texte(T::titre(r), 17, true, centre));
     if (r.estAnnule()) {
-        TextePdf annule = texte(T::selon("ANNULÉ", "CANCELLED"), 20, true, centre);
+        TextePdf annule = texte(LangueActive::selon("ANNULÉ", "CANCELLED"), 20, true, centre);
         annule.couleur = QColor(244, 67, 54);
         flux.ajouter(annule);
     }
@@ -68,14 +69,14 @@ QByteArray RecuCaissePdfService::generer(const RecuCaisseComplet& complet,
     const auto ajouterLigne = [&](const QString& libelle, const QString& valeur) {
         flux.ajouter(ligne(libelle, valeur, largeur));
     };
-    ajouterLigne(T::selon("Référence", "Reference"), r.reference);
-    ajouterLigne(T::selon("Statut", "Status"), r.statut);
+    ajouterLigne(LangueActive::selon("Référence", "Reference"), r.reference);
+    ajouterLigne(LangueActive::selon("Statut", "Status"), r.statut);
     ajouterLigne(QStringLiteral("Date"), T::dateHeure(r));
-    const QString caisse = T::selon("Caisse", "Cash register");
+    const QString caisse = LangueActive::selon("Caisse", "Cash register");
     ajouterLigne(caisse, caisse + QStringLiteral(" #") + QString::number(r.caisseId));
     ajouterLigne(QStringLiteral("Session"), r.sessionCaisseId
                                                 ? QStringLiteral("#") + QString::number(*r.sessionCaisseId)
-                                                : T::selon("Non validée", "Not validated"));
+                                                : LangueActive::selon("Non validée", "Not validated"));
 
     flux.ajouter(EspacePdf{6});
     flux.ajouter(SeparateurPdf{});
@@ -85,37 +86,39 @@ QByteArray RecuCaissePdfService::generer(const RecuCaisseComplet& complet,
     flux.ajouter(SeparateurPdf{});
     flux.ajouter(EspacePdf{6});
 
-    const QString personne =
-        r.estEntree() ? T::selon("Remettant", "Payer") : T::selon("Bénéficiaire", "Beneficiary");
+    const QString personne = r.estEntree() ? LangueActive::selon("Remettant", "Payer")
+                                           : LangueActive::selon("Bénéficiaire", "Beneficiary");
     QString mouvement = complet.mouvementReference;
     if (mouvement.isEmpty()) {
         // A validated receipt in a mode that does not feed the drawer has no movement by
         // design: "not created" would read as a movement gone missing.
-        mouvement = r.estValide() && !r.mouvementeLaCaisse() ? T::selon("Hors caisse", "Not in the drawer")
-                                                             : T::selon("Non créé", "Not created");
+        mouvement = r.estValide() && !r.mouvementeLaCaisse()
+                        ? LangueActive::selon("Hors caisse", "Not in the drawer")
+                        : LangueActive::selon("Non créé", "Not created");
     }
-    ajouterLigne(T::selon("Motif", "Reason"), r.motif);
+    ajouterLigne(LangueActive::selon("Motif", "Reason"), r.motif);
     ajouterLigne(QStringLiteral("Description"), T::vide(r.description));
-    ajouterLigne(T::selon("Mode de paiement", "Payment method"), T::vide(r.modePaiement));
+    ajouterLigne(LangueActive::selon("Mode de paiement", "Payment method"), T::vide(r.modePaiement));
     ajouterLigne(personne, T::vide(r.nomRemettantOuBeneficiaire));
-    ajouterLigne(T::selon("Téléphone", "Phone"), T::vide(r.telephone));
-    ajouterLigne(T::selon("Numéro de pièce", "Document number"), T::vide(r.numeroPiece));
+    ajouterLigne(LangueActive::selon("Téléphone", "Phone"), T::vide(r.telephone));
+    ajouterLigne(LangueActive::selon("Numéro de pièce", "Document number"), T::vide(r.numeroPiece));
     ajouterLigne(QStringLiteral("Observations"), T::vide(r.observations));
-    ajouterLigne(T::selon("Créé par", "Created by"), T::vide(r.utilisateurCreationNom));
-    ajouterLigne(T::selon("Validé par", "Validated by"), T::vide(r.utilisateurValidationNom));
-    ajouterLigne(T::selon("Mouvement de caisse", "Cash movement"), mouvement);
+    ajouterLigne(LangueActive::selon("Créé par", "Created by"), T::vide(r.utilisateurCreationNom));
+    ajouterLigne(LangueActive::selon("Validé par", "Validated by"), T::vide(r.utilisateurValidationNom));
+    ajouterLigne(LangueActive::selon("Mouvement de caisse", "Cash movement"), mouvement);
     if (r.estAnnule()) {
-        ajouterLigne(T::selon("Motif d’annulation", "Cancellation reason"), T::vide(r.motifAnnulation));
-        ajouterLigne(T::selon("Annulé par", "Cancelled by"), T::vide(r.utilisateurAnnulationNom));
+        ajouterLigne(LangueActive::selon("Motif d’annulation", "Cancellation reason"),
+                     T::vide(r.motifAnnulation));
+        ajouterLigne(LangueActive::selon("Annulé par", "Cancelled by"), T::vide(r.utilisateurAnnulationNom));
     }
 
     flux.ajouter(EspacePdf{40});
     TableauPdf signatures;
     signatures.largeurs = {1, 1, 1};
     signatures.lignes.append(
-        {CellulePdf(texte(T::selon("Caissier", "Cashier"), tailleTexte, true, centre)),
+        {CellulePdf(texte(LangueActive::selon("Caissier", "Cashier"), tailleTexte, true, centre)),
          CellulePdf(texte(personne, tailleTexte, true, centre)),
-         CellulePdf(texte(T::selon("Responsable", "Manager"), tailleTexte, true, centre))});
+         CellulePdf(texte(LangueActive::selon("Responsable", "Manager"), tailleTexte, true, centre))});
     flux.ajouter(signatures);
     return flux.generer();
 }

@@ -49,8 +49,7 @@ QByteArray DocumentClientEscPosService::generer(bool coupe, const DocumentClient
     if (d.type == TypeDocumentClient::releveCompte && complet.lignes.size() > lignesMaxReleve) {
         throw StateError(messageReleveTropLong());
     }
-    const bool francais = documentL10n().isFrench();
-    const QString separateur = francais ? QStringLiteral(" : ") : QStringLiteral(": ");
+    const QString separateur = LangueActive::selon(" : ", ": ");
     const QString devise = renseigne(d.devise) ? d.devise.trimmed() : QStringLiteral("FCFA");
     const auto montant = [&](double valeur) { return formatMontant(valeur, devise); };
     const StyleEscPos droite{false, AlignementEscPos::droite};

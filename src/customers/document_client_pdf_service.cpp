@@ -48,7 +48,6 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
                                              const std::optional<QByteArray>& logo,
                                              const DocumentVenteSettings& reglages) const {
     const DocumentClient& d = complet.document;
-    const bool francais = documentL10n().isFrench();
     const QString libelleType = localizedCustomerDocumentType(d.type, documentL10n());
     const QString devise = renseigne(d.devise) ? d.devise.trimmed() : QStringLiteral("FCFA");
     const auto montant = [&](double valeur) { return formatNombrePdf(valeur) + QLatin1Char(' ') + devise; };
@@ -179,7 +178,7 @@ QByteArray DocumentClientPdfService::generer(const DocumentClientComplet& comple
     }
 
     flux.ajouter(EspacePdf{14});
-    const QString separateur = francais ? QStringLiteral(" : ") : QStringLiteral(": ");
+    const QString separateur = LangueActive::selon(" : ", ": ");
     const auto total = [&](const QString& libelle, double valeur, double taille = 10, bool gras = false) {
         flux.ajouter(texte(libelle + separateur + montant(valeur), taille, gras, droite));
     };

@@ -7,7 +7,7 @@ namespace zelvan {
 // Customer receivables opened and paid on another device, over this subsystem's tables.
 class ProjectionCreanceEntrante : public ProjectionFinanciereEntrante {
 public:
-    ProjectionCreanceEntrante();
+    explicit ProjectionCreanceEntrante(const Horloge& horloge);
 };
 
 } // namespace zelvan

@@ -18,7 +18,7 @@ ServicesClients::ServicesClients(ServicesSocle& s, ServicesCaisse& caisse)
       m_documents(std::make_unique<DocumentClientService>(s.database, s.contexte, s.autorisations,
                                                           s.utilisateur, s.audit, s.horloge, *m_clients,
                                                           caisse.caisse())),
-      m_projection(std::make_unique<ProjectionCreanceEntrante>()) {}
+      m_projection(std::make_unique<ProjectionCreanceEntrante>(s.horloge)) {}
 
 ServicesClients::~ServicesClients() = default;
 

@@ -1,5 +1,6 @@
 #include "payments/projection_financiere_entrante.h"
 
+#include "core/horloge.h"
 #include "core/zelvan_exception.h"
 #include "sync/agregats_appliques.h"
 #include "sync/sync_financial_aggregate.h"
@@ -28,14 +29,17 @@ QVariant figure(const ordered_json& objet, const char* serveur, const char* ecri
     return v.isNull() ? valeur(objet, ecrivain) : v;
 }
 
-QString maintenantUtc() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+// The stamps of these tables keep milliseconds.
+QString texteUtc(const Horloge& horloge) {
+    return QDateTime::fromMSecsSinceEpoch(horloge.maintenantMicros() / 1000, Qt::UTC)
+        .toString(Qt::ISODateWithMs);
 }
 
 } // namespace
 
-ProjectionFinanciereEntrante::ProjectionFinanciereEntrante(TablesCompteFinancier tables)
-    : m_tables(std::move(tables)) {}
+ProjectionFinanciereEntrante::ProjectionFinanciereEntrante(TablesCompteFinancier tables,
+                                                           const Horloge& horloge)
+    : m_tables(std::move(tables)), m_horloge(horloge) {}
 
 QString ProjectionFinanciereEntrante::typeEntite() const {
     return m_tables.typeEntite;
@@ -231,7 +235,7 @@ void ProjectionFinanciereEntrante::garderServeurDansTransaction(
     if (!compte)
         return;
     const qint64 compteId = compte->toLongLong();
-    const QString maintenant = maintenantUtc();
+    const QString maintenant = texteUtc(m_horloge);
     if (sync_json::egal(local, "action", "payment")) {
         std::optional<std::pair<qint64, double>> paye;
         transaction.rawQueryEach(

@@ -6,6 +6,8 @@
 
 namespace zelvan {
 
+class Horloge;
+
 // What one kind of account names: a customer's receivable or a supplier's debt.
 struct TablesCompteFinancier {
     QString typeEntite;
@@ -25,7 +27,8 @@ struct TablesCompteFinancier {
 // of tables, each owner building it with its own and adding what its account also holds.
 class ProjectionFinanciereEntrante : public ProjectionEntrante {
 public:
-    explicit ProjectionFinanciereEntrante(TablesCompteFinancier tables);
+    // `horloge` dates what a refused event undoes here.
+    ProjectionFinanciereEntrante(TablesCompteFinancier tables, const Horloge& horloge);
 
     QString typeEntite() const override;
     void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
@@ -71,6 +74,7 @@ private:
     void retirerDuCompte(DatabaseExecutor& transaction, qint64 compteId, double montant, const QString& date);
 
     TablesCompteFinancier m_tables;
+    const Horloge& m_horloge;
 };
 
 } // namespace zelvan

@@ -4,16 +4,18 @@
 
 namespace zelvan {
 
-ProjectionDetteEntrante::ProjectionDetteEntrante()
-    : ProjectionFinanciereEntrante(TablesCompteFinancier{
-          .typeEntite = QStringLiteral("payableAggregate"),
-          .tableCompte = QStringLiteral("dettes_fournisseurs"),
-          .tablePaiement = QStringLiteral("paiements_dettes_fournisseurs"),
-          .colonneCompte = QStringLiteral("detteFournisseurId"),
-          .tableOrigine = QStringLiteral("achats_groupes"),
-          .tableTiers = QStringLiteral("fournisseurs"),
-          .dette = true,
-      }) {}
+ProjectionDetteEntrante::ProjectionDetteEntrante(const Horloge& horloge)
+    : ProjectionFinanciereEntrante(
+          TablesCompteFinancier{
+              .typeEntite = QStringLiteral("payableAggregate"),
+              .tableCompte = QStringLiteral("dettes_fournisseurs"),
+              .tablePaiement = QStringLiteral("paiements_dettes_fournisseurs"),
+              .colonneCompte = QStringLiteral("detteFournisseurId"),
+              .tableOrigine = QStringLiteral("achats_groupes"),
+              .tableTiers = QStringLiteral("fournisseurs"),
+              .dette = true,
+          },
+          horloge) {}
 
 void ProjectionDetteEntrante::corrigerBon(DatabaseExecutor& transaction, qint64 bonId, double variation,
                                           const QString& date, qint64 entrepriseId, qint64 etablissementId) {

@@ -10,7 +10,7 @@ namespace zelvan {
 // amount off the bill it paid.
 class ProjectionDetteEntrante : public ProjectionFinanciereEntrante {
 public:
-    ProjectionDetteEntrante();
+    explicit ProjectionDetteEntrante(const Horloge& horloge);
 
 protected:
     void apresAnnulationPaiement(DatabaseExecutor& transaction, qint64 paiementId, double montant,

@@ -16,7 +16,7 @@ ServicesFournisseurs::ServicesFournisseurs(ServicesSocle& s, ServicesCaisse& cai
           s.database, s.contexte, s.autorisations, s.utilisateur, s.horloge, *m_dettes, caisse.caisse())),
       m_releves(
           std::make_unique<ReleveFournisseurService>(s.database, s.contexte, s.autorisations, s.horloge)),
-      m_projection(std::make_unique<ProjectionDetteEntrante>()) {}
+      m_projection(std::make_unique<ProjectionDetteEntrante>(s.horloge)) {}
 
 ServicesFournisseurs::~ServicesFournisseurs() = default;
 

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace zelvan {
 
+class SectionFiche;
 struct PageServices;
 
 // One entry that a subsystem's pages offer: a card of the settings hub or a destination of
@@ -42,8 +43,22 @@ struct EntreeModule {
     Ouverture ouvrir{};
 };
 
-// What every subsystem registered: the settings-hub entries and the navigation entries, each
-// list in the order of the entries' positions (then identifiers, so the order is stable).
+// A section that a subsystem adds to another's record sheet (`SectionFiche`): the sheet it joins
+// by name ("customer": the customer's sheet), its order among that sheet's sections, the codes
+// the user must all hold to see it, and how it is built; the sheet owns what it builds.
+struct EntreeSection {
+    using Construction = std::function<SectionFiche*(PageServices& services)>;
+
+    QString fiche{};
+    int position = 0;
+    QString identifiant{};
+    QStringList permissions{};
+    Construction construire{};
+};
+
+// What every subsystem registered: the settings-hub entries, the navigation entries and the
+// sheets' sections, each list in the order of the entries' positions (then identifiers, so
+// the order is stable).
 // Filled once at start-up by `enregistrerEntreesModules` (src/app), read by the hub and the
 // dashboard through `PageServices::modules`.
 class EntreesModules {
@@ -54,11 +69,18 @@ public:
     QList<EntreeModule> reglages() const { return m_reglages; }
     QList<EntreeModule> navigation() const { return m_navigation; }
 
+    void ajouterSection(EntreeSection entree);
+    QList<EntreeSection> sections(const QString& fiche) const;
+    // The sections of `fiche` whose codes `peut` grants, built for `services`, in their order.
+    QList<SectionFiche*> construireSections(const QString& fiche, PageServices& services,
+                                            const std::function<bool(const QString&)>& peut) const;
+
 private:
     static void inserer(QList<EntreeModule>& liste, EntreeModule entree);
 
     QList<EntreeModule> m_reglages;
     QList<EntreeModule> m_navigation;
+    QList<EntreeSection> m_sections;
 };
 
 } // namespace zelvan

@@ -4,8 +4,9 @@
 #include "customers/ui/clients_modele.h"
 #include "customers/ui/clients_page.h"
 #include "customers/ui/detail_client_page.h"
-#include "customers/ui/ventes_client_modele.h"
 #include "sales/services_ventes.h"
+#include "sales/ui/section_ventes_client.h"
+#include "sales/ui/ventes_client_modele.h"
 #include "security/ui/permission_guard.h"
 #include "support/pages_de_test.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -17,6 +18,7 @@
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
 #include "ui/page_services.h"
+#include "ui/section_fiche.h"
 #include "ui/theme/styled_label.h"
 
 #include <QLabel>
@@ -111,16 +113,22 @@ protected:
               QStringLiteral("ANNULEE"), QVariant());
         return id;
     }
-    ClientsPage* ouvrirListe(DetailClientPage::OuvrirVente ouvrirVente = {}) {
-        auto* page = ouvrir(new ClientsPage(clients(), ventes(), securite(), std::move(ouvrirVente)));
+    // The sales section, as the sale pages register it on the customer's sheet.
+    DetailClientPage::FabriqueSections sections(SectionVentesClient::OuvrirVente ouvrirVente = {}) {
+        return [this, ouvrirVente] {
+            return QList<SectionFiche*>{new SectionVentesClient(ventes(), securite(), ouvrirVente)};
+        };
+    }
+    ClientsPage* ouvrirListe(SectionVentesClient::OuvrirVente ouvrirVente = {}) {
+        auto* page = ouvrir(new ClientsPage(clients(), securite(), sections(std::move(ouvrirVente))));
         EXPECT_TRUE(test::attendre([&] { return !page->chargement() && page->modele()->resumesCharges(); }));
         test::finirTaches();
         return page;
     }
-    DetailClientPage* ouvrirDetail(qint64 id, DetailClientPage::OuvrirVente ouvrirVente = {}) {
+    DetailClientPage* ouvrirDetail(qint64 id, SectionVentesClient::OuvrirVente ouvrirVente = {}) {
         resultat.reset();
         auto* page =
-            ouvrir(new DetailClientPage(id, clients(), ventes(), securite(), std::move(ouvrirVente)));
+            ouvrir(new DetailClientPage(id, clients(), securite(), sections(std::move(ouvrirVente))()));
         EXPECT_TRUE(test::attendre([&] { return !page->chargement(); }));
         test::finirTaches();
         return page;
@@ -212,7 +220,7 @@ TEST_F(ClientsPagesTest, TheListAndItsAddButtonFollowTheRights) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         test::publierDroits(c.droits);
-        auto* page = ouvrir(new ClientsPage(clients(), ventes(), securite()));
+        auto* page = ouvrir(new ClientsPage(clients(), securite(), sections()));
         test::finirTaches();
         EXPECT_EQ(page->findChild<PermissionGuard*>()->accesAccorde(), c.acces);
         EXPECT_EQ(page->boutonAjouter() != nullptr && page->boutonAjouter()->isVisibleTo(page), c.ajouter);
@@ -322,7 +330,8 @@ TEST_F(ClientsPagesTest, TheDetailShowsFiguresHistoryAndProfitUnderItsRight) {
         const qsizetype avant = instructions(QStringLiteral("SUM(benefice)")).size();
         auto* page = ouvrirDetail(ngo);
         EXPECT_EQ(instructions(QStringLiteral("SUM(benefice)")).size(), avant + (c.benefices ? 1 : 0));
-        EXPECT_EQ(page->nombreTickets(), 1);
+        ASSERT_EQ(page->sections().size(), 1);
+        EXPECT_EQ(static_cast<SectionVentesClient*>(page->sections().first())->nombreTickets(), 1);
         EXPECT_DOUBLE_EQ(page->total(), 1500);
         EXPECT_DOUBLE_EQ(page->benefice(), c.benefices ? 600 : 0);
         EXPECT_TRUE(page->boutonModifier()->isEnabled());
@@ -357,7 +366,7 @@ TEST_F(ClientsPagesTest, TheDetailShowsFiguresHistoryAndProfitUnderItsRight) {
         ouvertes << v.reference;
         retour = std::move(fin);
     });
-    page->ouvrirVente(1);
+    page->activerCarte(1);
     EXPECT_EQ(ouvertes, QList<QString>{"VTE-1"});
     const qsizetype lectures = instructions(QStringLiteral("FROM clients WHERE id = ?")).size();
     retour(false);
@@ -374,6 +383,92 @@ TEST_F(ClientsPagesTest, TheDetailShowsFiguresHistoryAndProfitUnderItsRight) {
     const QStringList t = labels(vide);
     EXPECT_TRUE(t.contains(QStringLiteral("0 FCFA")));
     EXPECT_TRUE(t.contains(QStringLiteral("Aucune")));
+}
+
+// The sales on a customer's sheet are a section the sale pages register: the directory opened
+// from its navigation entry shows it on the sheet it opens. A registered section is built
+// only for a user who holds its codes, in its position among the sheet's.
+TEST_F(ClientsPagesTest, TheSheetShowsTheSectionsRegisteredForItUnderTheirCodes) {
+    const qint64 ngo = clientAvecVentes(QStringLiteral("Ngo"));
+    const auto* modules = racine.pages().modules;
+    ASSERT_NE(modules, nullptr);
+    QStringList identifiants;
+    for (const EntreeSection& e : modules->sections(QStringLiteral("customer")))
+        identifiants << e.identifiant;
+    EXPECT_EQ(identifiants, QStringList{QStringLiteral("customer-sales-history")});
+
+    test::publierDroits(kDroits);
+    ClientsPage* liste = nullptr;
+    for (const EntreeModule& e : modules->navigation())
+        if (e.identifiant == QLatin1String("drawer-entry-customers"))
+            liste = qobject_cast<ClientsPage*>(ouvrir(e.ouvrir(racine.pages(), nullptr)));
+    ASSERT_NE(liste, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !liste->chargement() && liste->modele()->resumesCharges(); }));
+    int ligne = -1;
+    for (int i = 0; i < liste->modele()->clients().size(); ++i)
+        if (liste->modele()->clients().at(i).id == ngo)
+            ligne = i;
+    ASSERT_GE(ligne, 0);
+    liste->ouvrirDetail(ligne);
+    auto* fiche = qobject_cast<DetailClientPage*>(courante());
+    ASSERT_NE(fiche, nullptr);
+    ASSERT_TRUE(test::attendre([&] { return !fiche->chargement(); }));
+    test::finirTaches();
+    ASSERT_EQ(fiche->sections().size(), 1);
+    EXPECT_NE(qobject_cast<SectionVentesClient*>(fiche->sections().first()), nullptr);
+    ASSERT_NE(fiche->modele(), nullptr);
+    EXPECT_EQ(fiche->modele()->rowCount(), 2);
+    EXPECT_EQ(fiche->liste()->etat(), ModelCardListView::Etat::Elements);
+    const QStringList t = labels(fiche);
+    EXPECT_TRUE(t.contains(QStringLiteral("Historique des ventes")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Nombre de tickets")));
+
+    class SectionDeTest : public SectionFiche {
+    public:
+        QString titre() const override { return objectName(); }
+        QString texteVide() const override { return {}; }
+        CardListModel* modele() override { return nullptr; }
+        std::function<Application()> lecture(qint64) override {
+            return [] { return Application([] {}); };
+        }
+        void activer(QWidget*, int, std::function<void(bool)>) override {}
+    };
+    const auto section = [](const char* nom) {
+        return [nom](PageServices&) -> SectionFiche* {
+            auto* s = new SectionDeTest;
+            s->setObjectName(QString::fromLatin1(nom));
+            return s;
+        };
+    };
+    EntreesModules locales;
+    locales.ajouterSection({.fiche = QStringLiteral("customer"),
+                            .position = 20,
+                            .identifiant = QStringLiteral("second"),
+                            .permissions = {QStringLiteral("finances.benefices")},
+                            .construire = section("second")});
+    locales.ajouterSection({.fiche = QStringLiteral("customer"),
+                            .position = 10,
+                            .identifiant = QStringLiteral("first"),
+                            .construire = section("first")});
+    locales.ajouterSection({.fiche = QStringLiteral("supplier"),
+                            .identifiant = QStringLiteral("elsewhere"),
+                            .construire = section("elsewhere")});
+    EXPECT_THROW(locales.ajouterSection({.fiche = QStringLiteral("customer"),
+                                         .identifiant = QStringLiteral("first"),
+                                         .construire = section("again")}),
+                 std::logic_error);
+    for (const bool droit : {true, false}) {
+        SCOPED_TRACE(droit ? "with the code" : "without it");
+        const QList<SectionFiche*> construites = locales.construireSections(
+            QStringLiteral("customer"), racine.pages(),
+            [droit](const QString& code) { return droit || code != QLatin1String("finances.benefices"); });
+        QStringList noms;
+        for (SectionFiche* s : construites)
+            noms << s->titre();
+        qDeleteAll(construites);
+        const QStringList attendus = droit ? QStringList{"first", "second"} : QStringList{"first"};
+        EXPECT_EQ(noms, attendus);
+    }
 }
 
 TEST_F(ClientsPagesTest, ItemCountsAndDatesReadInBothLanguages) {
@@ -482,7 +577,7 @@ TEST_F(ClientsPagesTest, ScreenCaptures) {
     vente(paul, QStringLiteral("VTE-1765870000000004"), 800, 1, QStringLiteral("2026-02-11T08:30:00.000000"));
     client(QStringLiteral("Boutique du Littoral"));
 
-    auto* liste = ouvrir(new ClientsPage(clients(), ventes(), securite()));
+    auto* liste = ouvrir(new ClientsPage(clients(), securite(), sections()));
     test::capturerEnAttente(fenetre.get(), QStringLiteral("clients-liste-chargement"));
     ASSERT_TRUE(test::attendre([&] { return !liste->chargement() && liste->modele()->resumesCharges(); }));
     test::finirTaches();

@@ -16,6 +16,7 @@
 #include "customers/ui/detail_client_page.h"
 #include "sales/ligne_panier.h"
 #include "sales/services_ventes.h"
+#include "sales/ui/section_ventes_client.h"
 #include "sales/vente_service.h"
 #include "security/auth_session_notifier.h"
 #include "security/services_securite.h"
@@ -40,6 +41,11 @@
 using namespace zelvan;
 
 namespace {
+
+// The sales section of a customer's sheet.
+const SectionVentesClient* ventesDe(const DetailClientPage* fiche) {
+    return qobject_cast<const SectionVentesClient*>(fiche->sections().value(0));
+}
 
 QTextStream& sortie() {
     static QTextStream flux(stdout);
@@ -93,8 +99,11 @@ TEST(ParcoursClients, OnAPreparedDataFolder) {
     sortie() << "administrateur : " << codes.size() << " codes" << Qt::endl;
 
     test::FenetreDeTest f;
-    auto* liste = f.ouvrir(new ClientsPage(services.clients().clients(), services.ventes().ventes(),
-                                           services.securite().contexteSecurite()));
+    auto* liste = f.ouvrir(
+        new ClientsPage(services.clients().clients(), services.securite().contexteSecurite(), [&services] {
+            return QList<SectionFiche*>{
+                new SectionVentesClient(services.ventes().ventes(), services.securite().contexteSecurite())};
+        }));
     ASSERT_TRUE(finirTaches());
     liste->recherche()->lineEdit()->setText(QStringLiteral("ngo"));
     ASSERT_TRUE(test::attendre([&] { return !liste->chargement() && liste->modele()->resumesCharges(); }));
@@ -111,22 +120,22 @@ TEST(ParcoursClients, OnAPreparedDataFolder) {
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
     ASSERT_TRUE(finirTaches());
-    EXPECT_EQ(detail->nombreTickets(), 2);
+    EXPECT_EQ(ventesDe(detail)->nombreTickets(), 2);
     EXPECT_DOUBLE_EQ(detail->total(), 3000);
     const QStringList t = labels(detail);
     EXPECT_TRUE(t.contains(QStringLiteral("3 000 FCFA")));
-    sortie() << "détail : tickets " << detail->nombreTickets() << ", total "
-             << DetailClientPage::fcfa(detail->total()) << ", historique " << detail->historique().size()
-             << Qt::endl;
+    sortie() << "détail : tickets " << ventesDe(detail)->nombreTickets() << ", total "
+             << DetailClientPage::fcfa(detail->total()) << ", historique "
+             << ventesDe(detail)->historique().size() << Qt::endl;
     int annulees = 0;
-    for (int i = 0; i < detail->historique().size(); ++i) {
-        const VenteGroupe& v = detail->historique().at(i);
+    for (int i = 0; i < ventesDe(detail)->historique().size(); ++i) {
+        const VenteGroupe& v = ventesDe(detail)->historique().at(i);
         sortie() << "  vente " << v.reference << " " << v.montantTotal << " "
                  << v.modePaiement.value_or(QString()) << " " << v.statut
                  << (v.estAnnulee() ? " [ANNULÉ]" : "") << Qt::endl;
         annulees += v.estAnnulee() ? 1 : 0;
     }
-    EXPECT_EQ(detail->historique().size(), 3);
+    EXPECT_EQ(ventesDe(detail)->historique().size(), 3);
     EXPECT_EQ(annulees, 1);
 
     // It has a receivable: refused with the reason, nothing written.
@@ -172,7 +181,7 @@ TEST(ParcoursClients, OnAPreparedDataFolder) {
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(test::attendre([&] { return !detail->chargement(); }));
     ASSERT_TRUE(finirTaches());
-    EXPECT_EQ(detail->nombreTickets(), 1);
+    EXPECT_EQ(ventesDe(detail)->nombreTickets(), 1);
     detail->supprimer();
     confirmation = detail->findChildren<ConfirmationDialog*>().last();
     QTest::mouseClick(confirmation->boutonConfirmer(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 
 #include "core/zelvan_exception.h"
 #include "customers/projection_creance_entrante.h"
+#include "support/horloge_fixe.h"
 #include "support/test_database.h"
 
 #include <QJsonObject>
@@ -75,7 +76,8 @@ protected:
         return QStringLiteral("<aucune erreur>");
     }
 
-    ProjectionCreanceEntrante projection;
+    test::HorlogeFixe horloge{QDateTime(QDate(2026, 3, 7), QTime(8, 30), Qt::UTC)};
+    ProjectionCreanceEntrante projection{horloge};
 };
 
 TEST_F(ProjectionCreanceTest, AReceivableItsPaymentsAndACancellationTakeTheServersFiguresOnce) {
@@ -151,6 +153,9 @@ TEST_F(ProjectionCreanceTest, KeepServerCancelsARefusedLocalPaymentAndTakesItOff
     });
     EXPECT_EQ(compte(), "0.0 10000.0 OUVERTE");
     EXPECT_EQ(paiements(), "PCR-A-1 3000.0 0 Règlement provisoire refusé par le serveur");
+    // The cancellation is dated by the one clock.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT dateAnnulation FROM paiements_creances"))->toString(),
+              QStringLiteral("2026-03-07T08:30:00.000Z"));
 }
 
 } // namespace

@@ -340,6 +340,8 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     const qint64 premiere = recevoir(10, 100);
     const qint64 seconde = recevoir(5, 80);
     const qint64 autreReception = recevoir(3, 90, autre);
+    // Rice sells by the half unit: "2,5" is a quantity of it.
+    db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1"));
 
     auto* form = ouvrirEtAttendre(new AjouterBonAchatFournisseurPage(
         pages(), OrigineBonAchat{std::nullopt, {premiere, autreReception, seconde}, std::nullopt}));

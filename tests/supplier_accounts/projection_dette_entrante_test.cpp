@@ -65,7 +65,7 @@ protected:
             {reglementId});
     }
 
-    ProjectionDetteEntrante projection;
+    ProjectionDetteEntrante projection{horloge};
     Bon facture;
     qint64 reglementId = 0;
     QString referenceDette;

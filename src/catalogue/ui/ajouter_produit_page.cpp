@@ -344,7 +344,7 @@ void AjouterProduitPage::majQuantite() {
 }
 
 void AjouterProduitPage::retranslate() {
-    const bool anglais = Page::langue() == QLatin1String("en");
+    const bool anglais = !Page::francais();
     m_squelette.cadre()->setTitle(m_produit ? selon("Modifier le produit", "Edit product")
                                             : selon("Ajouter le produit", "Add product"));
     for (const auto& d : kChamps) {

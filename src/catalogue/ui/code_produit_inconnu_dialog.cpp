@@ -8,7 +8,7 @@ namespace zelvan {
 
 namespace {
 QString texteDialogue(const QString& code) {
-    if (Page::langue() == QLatin1String("en")) {
+    if (!Page::francais()) {
         return QStringLiteral("Code \"%1\" does not match any product.\n\nWhat would you like to do?")
             .arg(code);
     }

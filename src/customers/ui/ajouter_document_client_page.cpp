@@ -242,11 +242,17 @@ void AjouterDocumentClientPage::ajouter() {
             produit = p;
     const auto quantite = AffichageDocumentsClients::lire(m_quantite->text());
     const auto prix = AffichageDocumentsClients::lire(m_prix->text());
-    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0) {
+    // A second entry of a product adds to its line, at the line's price.
+    const bool accepte =
+        produit && quantite && prix &&
+        m_lignes
+            .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres, produit->unite,
+                            produit->venteDemiUnite, quantite.value_or(0), prix.value_or(0)})
+            .accepte();
+    if (!accepte) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;
     }
-    m_lignes << LigneSaisie{*produit, *quantite, *prix};
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
     m_prix->setText(QString());
@@ -255,9 +261,8 @@ void AjouterDocumentClientPage::ajouter() {
 }
 
 void AjouterDocumentClientPage::retirer(int index) {
-    if (index < 0 || index >= m_lignes.size() || (m_sauvegarde && m_sauvegarde->enCours()))
+    if ((m_sauvegarde && m_sauvegarde->enCours()) || !m_lignes.retirer(index).accepte())
         return;
-    m_lignes.removeAt(index);
     afficherLignes();
 }
 
@@ -274,7 +279,7 @@ void AjouterDocumentClientPage::afficherLignes() {
         }
         delete item;
     }
-    for (int i = 0; i < m_lignes.size(); ++i) {
+    for (int i = 0; i < m_lignes.taille(); ++i) {
         const LigneSaisie& l = m_lignes.at(i);
         auto* carte = new Card;
         carte->setObjectName(QStringLiteral("document-form-line-%1").arg(i));
@@ -282,7 +287,7 @@ void AjouterDocumentClientPage::afficherLignes() {
         carte->contenu()->setContentsMargins(14, 10, 10, 10);
         auto* rangee = new QHBoxLayout;
         auto* textes = new QVBoxLayout;
-        auto* nom = new StyledLabel(l.produit.nom);
+        auto* nom = new StyledLabel(l.nom);
         nom->setTextFormat(Qt::PlainText);
         nom->setTaille(11, QFont::DemiBold);
         nom->setWordWrap(true);
@@ -307,28 +312,14 @@ void AjouterDocumentClientPage::afficherLignes() {
 }
 
 QList<DocumentClientLigne> AjouterDocumentClientPage::lignesDocument() const {
-    QList<DocumentClientLigne> lignes;
-    for (int i = 0; i < m_lignes.size(); ++i) {
-        const LigneSaisie& l = m_lignes.at(i);
-        DocumentClientLigne d;
-        d.produitId = l.produit.id;
-        d.produitNomHistorique = l.produit.nom;
-        d.codeProduitHistorique = l.produit.codeBarres;
-        d.uniteHistorique = l.produit.unite;
-        d.quantite = l.quantite;
-        d.prixUnitaire = l.prix;
-        d.totalLigne = l.quantite * l.prix;
-        d.ordre = i;
-        lignes << d;
-    }
-    return lignes;
+    return m_lignes.lignesDocument();
 }
 
 void AjouterDocumentClientPage::creer() {
     if (m_sauvegarde->enCours())
         return;
     const auto client = clientChoisi();
-    if (!client || m_lignes.isEmpty()) {
+    if (!client || m_lignes.estVide()) {
         MessageBar::show(this, messageObligatoires(), MessageBar::Kind::Error);
         return;
     }

@@ -3,6 +3,7 @@
 #include "catalogue/produit.h"
 #include "customers/client.h"
 #include "customers/document_client.h"
+#include "customers/lignes_document_client.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -32,11 +33,7 @@ class ZelvanModuleScaffold;
 class AjouterDocumentClientPage : public Page {
     Q_OBJECT
 public:
-    struct LigneSaisie {
-        Produit produit;
-        double quantite = 0.0;
-        double prix = 0.0;
-    };
+    using LigneSaisie = LigneDocumentClientSaisie;
 
     AjouterDocumentClientPage(DocumentClientService& documents, ClientService& clients,
                               ProduitService& produits, std::optional<qint64> clientId = std::nullopt,
@@ -46,14 +43,15 @@ public:
     void charger();
     void ouvrirChoixProduit();
     void choisirProduit(qint64 produitId);
-    // Adds the entry of the line fields; refuses a missing product, a quantity not above
-    // zero or a negative price.
+    // Adds the entry of the line fields, to the product's line when it has one; refuses a
+    // missing product, a quantity that is not a whole number of the product's units (half
+    // units for a product sold by the half unit) or a negative price.
     void ajouter();
     void retirer(int index);
     void creer();
 
     bool chargement() const { return m_chargement; }
-    const QList<LigneSaisie>& lignes() const { return m_lignes; }
+    const QList<LigneSaisie>& lignes() const { return m_lignes.lignes(); }
     TypeDocumentClient typeChoisi() const { return m_type; }
     std::optional<qint64> clientChoisi() const;
     std::optional<qint64> produitChoisi() const { return m_produitId; }
@@ -94,7 +92,7 @@ private:
     std::optional<qint64> m_clientInitial;
     QList<Client> m_listeClients;
     QList<Produit> m_listeProduits;
-    QList<LigneSaisie> m_lignes;
+    LignesDocumentClient m_lignes;
     std::optional<qint64> m_produitId;
     bool m_chargement = true;
 

@@ -23,10 +23,9 @@
 
 namespace zelvan {
 
-ClientsPage::ClientsPage(ClientService& clients, VenteService& ventes, SecurityContextService& securite,
-                         DetailClientPage::OuvrirVente ouvrirVente, QWidget* parent)
-    : Page(parent), m_clients(clients), m_ventes(ventes), m_securite(securite),
-      m_ouvrirVente(std::move(ouvrirVente)) {
+ClientsPage::ClientsPage(ClientService& clients, SecurityContextService& securite,
+                         DetailClientPage::FabriqueSections sections, QWidget* parent)
+    : Page(parent), m_clients(clients), m_securite(securite), m_sections(std::move(sections)) {
     setObjectName(QStringLiteral("clients-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,8 +151,8 @@ void ClientsPage::ouvrirDetail(int ligne) {
     if (!nav || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->clients().at(ligne).id)
         return;
     QPointer<ClientsPage> moi(this);
-    auto* detail = new DetailClientPage(*m_modele->clients().at(ligne).id, m_clients, m_ventes, m_securite,
-                                        m_ouvrirVente);
+    auto* detail = new DetailClientPage(*m_modele->clients().at(ligne).id, m_clients, m_securite,
+                                        m_sections ? m_sections() : QList<SectionFiche*>{});
     detail->setOuvrirDocuments(m_ouvrirDocuments);
     nav->push(detail, [moi](const QVariant&) {
         // Whatever happened there, the list reads again with the current text.

@@ -18,7 +18,6 @@ class PermissionBuilder;
 class SearchField;
 class SecurityContextService;
 class StyledLabel;
-class VenteService;
 class ZelvanModuleScaffold;
 
 // The customer directory: a search over names and contacts reloading at every change (the
@@ -28,8 +27,9 @@ class ZelvanModuleScaffold;
 class ClientsPage : public Page {
     Q_OBJECT
 public:
-    ClientsPage(ClientService& clients, VenteService& ventes, SecurityContextService& securite,
-                DetailClientPage::OuvrirVente ouvrirVente = {}, QWidget* parent = nullptr);
+    // `sections` builds the sections of each customer's sheet it opens.
+    ClientsPage(ClientService& clients, SecurityContextService& securite,
+                DetailClientPage::FabriqueSections sections = {}, QWidget* parent = nullptr);
 
     void charger();
     // Handed on to each customer's detail page.
@@ -56,9 +56,8 @@ private:
     void chargerResumes();
 
     ClientService& m_clients;
-    VenteService& m_ventes;
     SecurityContextService& m_securite;
-    DetailClientPage::OuvrirVente m_ouvrirVente;
+    DetailClientPage::FabriqueSections m_sections;
     bool m_chargement = true;
     std::optional<QString> m_erreur;
     // One counter for the list and its figures: a newer search drops both answers of an older one.

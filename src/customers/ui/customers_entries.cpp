@@ -7,12 +7,12 @@
 #include "customers/ui/creances_clients_page.h"
 #include "customers/ui/documents_clients_page.h"
 #include "sales/services_documents_vente.h"
-#include "sales/services_ventes.h"
 #include "security/security_context_service.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/navigator.h"
 #include "ui/page_services.h"
+#include "ui/section_fiche.h"
 
 namespace zelvan {
 
@@ -24,7 +24,7 @@ DocumentsClientsPage* pageDocuments(PageServices& s, std::optional<qint64> clien
 }
 } // namespace
 
-void enregistrerEntreesClients(EntreesModules& modules, FabriqueOuvertureVente ouvertureVente) {
+void enregistrerEntreesClients(EntreesModules& modules) {
     modules.ajouterNavigation({
         .position = 230,
         .identifiant = QStringLiteral("drawer-entry-customers"),
@@ -34,10 +34,15 @@ void enregistrerEntreesClients(EntreesModules& modules, FabriqueOuvertureVente o
         .sousTitreFr = QStringLiteral("Fiches, achats et historique des clients"),
         .sousTitreEn = QStringLiteral("Customer records, purchases and history"),
         .glyphe = Glyphes::Glyphe::Personne,
-        .ouvrir = [ouvertureVente](PageServices& s, QWidget*) -> QWidget* {
-            auto* page =
-                new ClientsPage(s.clients.clients(), s.ventes.ventes(), s.securite.contexteSecurite(),
-                                ouvertureVente ? ouvertureVente(s) : DetailClientPage::OuvrirVente{});
+        .ouvrir = [](PageServices& s, QWidget*) -> QWidget* {
+            auto* page = new ClientsPage(s.clients.clients(), s.securite.contexteSecurite(), [&s] {
+                if (!s.modules)
+                    return QList<SectionFiche*>{};
+                SecurityContextService& securite = s.securite.contexteSecurite();
+                return s.modules->construireSections(
+                    QString::fromLatin1(kFicheClient), s,
+                    [&securite](const QString& code) { return securite.peut(code); });
+            });
             page->setOuvrirDocuments([&s](QWidget* depuis, qint64 clientId) {
                 if (Navigator* navigateur = Navigator::of(depuis))
                     navigateur->push(pageDocuments(s, clientId));

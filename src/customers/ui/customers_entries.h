@@ -1,19 +1,15 @@
 #pragma once
 
-#include "customers/ui/detail_client_page.h"
-
-#include <functional>
-
 namespace zelvan {
 
 class EntreesModules;
 struct PageServices;
 
-// How a customer's detail opens a sale's detail, made by the application.
-using FabriqueOuvertureVente = std::function<DetailClientPage::OuvrirVente(PageServices& services)>;
+// The name under which other subsystems register the sections of a customer's sheet.
+inline constexpr const char* kFicheClient = "customer";
 
-// The navigation entries of the customer pages: the customer directory and the customer
-// receivables.
-void enregistrerEntreesClients(EntreesModules& modules, FabriqueOuvertureVente ouvertureVente = {});
+// The navigation entries of the customer pages: the customer directory, whose sheets show the
+// "customer" sections the user may see, the customer documents and the receivables.
+void enregistrerEntreesClients(EntreesModules& modules);
 
 } // namespace zelvan

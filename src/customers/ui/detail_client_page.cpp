@@ -4,8 +4,6 @@
 #include "core/zelvan_exception.h"
 #include "customers/client_service.h"
 #include "customers/ui/ajouter_client_page.h"
-#include "customers/ui/ventes_client_modele.h"
-#include "sales/vente_service.h"
 #include "security/security_context_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/confirmation_dialog.h"
@@ -13,10 +11,12 @@
 #include "ui/forms/form_style.h"
 #include "ui/layout/card.h"
 #include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/lists/card_list_model.h"
 #include "ui/lists/etats_liste.h"
 #include "ui/lists/list_tile_card.h"
 #include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
+#include "ui/section_fiche.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
@@ -39,7 +39,8 @@ constexpr int kColonneLibelle = 110;
 
 struct FicheChargee {
     Client client;
-    QList<VenteGroupe> historique;
+    // The sections' reads, applied with the sheet's, in the sections' order.
+    QList<SectionFiche::Application> sections;
     double total = 0.0;
     double benefice = 0.0;
     qint64 articles = 0;
@@ -79,10 +80,12 @@ void vider(QLayout* layout) {
 
 } // namespace
 
-DetailClientPage::DetailClientPage(qint64 clientId, ClientService& clients, VenteService& ventes,
-                                   SecurityContextService& securite, OuvrirVente ouvrirVente, QWidget* parent)
-    : Page(parent), m_id(clientId), m_clients(clients), m_ventes(ventes), m_securite(securite),
-      m_ouvrirVente(std::move(ouvrirVente)) {
+DetailClientPage::DetailClientPage(qint64 clientId, ClientService& clients, SecurityContextService& securite,
+                                   QList<SectionFiche*> sections, QWidget* parent)
+    : Page(parent), m_id(clientId), m_clients(clients), m_securite(securite),
+      m_sections(std::move(sections)) {
+    for (SectionFiche* section : m_sections)
+        section->setParent(this);
     setObjectName(QStringLiteral("detail-client-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,10 +102,10 @@ DetailClientPage::DetailClientPage(qint64 clientId, ClientService& clients, Vent
     // The error state of the page: an error icon above the message and "Réessayer".
     if (auto* etats = m_liste->findChild<EtatsListe*>())
         etats->setIconeErreur(Glyphes::Glyphe::Erreur, QColor::fromRgb(ModuleTheme::error), 48);
-    m_modele = new VentesClientModele(this);
-    m_liste->setModele(m_modele);
+    if (CardListModel* cartes = modele())
+        m_liste->setModele(cartes);
     connect(m_liste, &ModelCardListView::reessayer, this, &DetailClientPage::charger);
-    connect(m_liste, &ModelCardListView::carteActivee, this, &DetailClientPage::ouvrirVente);
+    connect(m_liste, &ModelCardListView::carteActivee, this, &DetailClientPage::activerCarte);
 
     m_entete = new QWidget;
     m_entete->setObjectName(QStringLiteral("customer-header"));
@@ -151,27 +154,15 @@ void DetailClientPage::ouvrirDocuments() {
 }
 
 QString DetailClientPage::date(const std::optional<QString>& texte, bool heure) {
-    if (!texte || texte->trimmed().isEmpty())
-        return selon("Non renseignée", "Not provided");
-    const QDateTime moment = DisplayFormats::lireDate(*texte);
-    if (!moment.isValid())
-        return *texte;
-    QString resultat = moment.toString(QStringLiteral("dd/MM/yyyy"));
-    if (heure)
-        resultat += selon(" à ", " at ") + moment.toString(QStringLiteral("HH:mm"));
-    return resultat;
+    return DisplayFormats::dateFiche(texte, heure);
 }
 
 QString DetailClientPage::fcfa(double montant) {
     return DisplayFormats::montant(std::round(montant));
 }
 
-qint64 DetailClientPage::nombreTickets() const {
-    qint64 n = 0;
-    for (const VenteGroupe& v : m_historique)
-        if (!v.estAnnulee())
-            ++n;
-    return n;
+CardListModel* DetailClientPage::modele() const {
+    return m_sections.isEmpty() ? nullptr : m_sections.first()->modele();
 }
 
 void DetailClientPage::retranslate() {
@@ -180,13 +171,15 @@ void DetailClientPage::retranslate() {
     m_supprimer->setToolTip(selon("Supprimer", "Delete"));
     for (QToolButton* b : {m_modifier, m_supprimer})
         b->setAccessibleName(b->toolTip());
-    m_titreHistorique->setText(selon("Historique des ventes", "Sales history"));
+    m_titreHistorique->setText(m_sections.isEmpty() ? QString() : m_sections.first()->titre());
+    m_titreHistorique->setVisible(!m_sections.isEmpty());
     if (m_carteDocuments) {
         m_carteDocuments->setTitre(selon("Documents clients", "Customer documents"));
         m_carteDocuments->setSousTitre(selon("Factures, pro formas, commandes, livraisons et reçus",
                                              "Invoices, pro formas, orders, deliveries and receipts"));
     }
-    m_modele->rafraichir();
+    for (SectionFiche* section : m_sections)
+        section->retraduire();
     afficher();
 }
 
@@ -229,20 +222,23 @@ void DetailClientPage::charger() {
     majActions();
     afficher();
     ClientService& clients = m_clients;
-    VenteService& ventes = m_ventes;
+    QList<std::function<SectionFiche::Application()>> lectures;
+    for (SectionFiche* section : m_sections)
+        lectures << section->lecture(m_id);
     const qint64 id = m_id;
     // Decided once per load: without the right the profit stays 0 and is never asked.
     const bool avecBenefices = m_securite.peut(PermissionsApplication::financesBenefices);
     const QString disparu = selon("Ce client n’existe plus.", "This customer no longer exists.");
     BackgroundTask::lancer<FicheChargee>(
         this,
-        [&clients, &ventes, id, avecBenefices, disparu] {
+        [&clients, lectures, id, avecBenefices, disparu] {
             const auto client = clients.recupererClientParId(id);
             if (!client)
                 throw StateError(disparu);
             FicheChargee f;
             f.client = *client;
-            f.historique = ventes.recupererHistoriqueVentesClient(id);
+            for (const auto& lecture : lectures)
+                f.sections << lecture();
             f.total = clients.montantTotalAchats(id);
             if (avecBenefices)
                 f.benefice = clients.beneficeTotal(id);
@@ -252,13 +248,13 @@ void DetailClientPage::charger() {
         },
         [this, avecBenefices](const FicheChargee& f) {
             m_client = f.client;
-            m_historique = f.historique;
+            for (const SectionFiche::Application& appliquer : f.sections)
+                appliquer();
             m_total = f.total;
             m_benefice = f.benefice;
             m_articles = f.articles;
             m_derniereVisite = f.derniereVisite;
             m_avecBenefices = avecBenefices;
-            m_modele->remplacer(m_historique, avecBenefices);
             m_chargement = false;
             majActions();
             afficher();
@@ -286,9 +282,9 @@ void DetailClientPage::afficher() {
     remplirFiche();
     remplirStatistiques();
     m_entete->show();
-    if (m_historique.isEmpty())
-        m_liste->afficherVide(
-            selon("Aucune vente associée à ce client.", "No sale is associated with this customer."));
+    CardListModel* cartes = modele();
+    if (!cartes || cartes->rowCount() == 0)
+        m_liste->afficherVide(m_sections.isEmpty() ? QString() : m_sections.first()->texteVide());
     else
         m_liste->afficherElements();
 }
@@ -349,8 +345,9 @@ void DetailClientPage::remplirStatistiques() {
     grille->setVerticalSpacing(8);
     grille->setColumnStretch(0, 1);
     int rang = 0;
-    statistique(grille, rang++, selon("Nombre de tickets", "Number of receipts"),
-                QString::number(nombreTickets()));
+    for (const SectionFiche* section : m_sections)
+        for (const auto& [libelle, valeur] : section->chiffres())
+            statistique(grille, rang++, libelle, valeur);
     statistique(grille, rang++, selon("Articles achetés", "Purchased items"), QString::number(m_articles));
     statistique(grille, rang++, selon("Montant total acheté", "Total amount purchased"), fcfa(m_total));
     if (m_avecBenefices)
@@ -361,11 +358,11 @@ void DetailClientPage::remplirStatistiques() {
     contenu->addStretch(1);
 }
 
-void DetailClientPage::ouvrirVente(int ligne) {
-    if (!m_ouvrirVente || ligne < 0 || ligne >= m_historique.size())
+void DetailClientPage::activerCarte(int ligne) {
+    if (m_sections.isEmpty())
         return;
     QPointer<DetailClientPage> moi(this);
-    m_ouvrirVente(this, m_historique.at(ligne), [moi](bool change) {
+    m_sections.first()->activer(this, ligne, [moi](bool change) {
         if (moi && change)
             moi->charger();
     });

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "customers/client.h"
-#include "sales/vente_groupe.h"
 #include "ui/page.h"
 
 #include <QList>
@@ -15,32 +14,31 @@ class QVBoxLayout;
 
 namespace zelvan {
 
+class CardListModel;
 class ClientService;
 class ListTileCard;
 class ModelCardListView;
+class SectionFiche;
 class SecurityContextService;
-class VenteService;
-class VentesClientModele;
 class ZelvanModuleScaffold;
 
 // One customer: the contact details, the purchase figures (the profit only for a user who
-// may see profits, whose query is not run otherwise) and every sale, cancelled ones marked,
-// each opening its detail. The title bar edits the customer and deletes it after a
-// confirmation; the page closes once the deletion is done.
+// may see profits, whose query is not run otherwise) and the sections other subsystems add
+// (the sales, registered by them as "customer" sections): the first one's cards under the
+// sheet, every one's figures among the sheet's. The title bar edits the customer and deletes
+// it after a confirmation; the page closes once the deletion is done.
 class DetailClientPage : public Page {
     Q_OBJECT
 public:
-    // Opens a sale's detail over `depuis`; `fin` receives whether the sale was changed there.
-    // Handed by the application (the detail belongs to the sale pages).
-    using OuvrirVente =
-        std::function<void(QWidget* depuis, const VenteGroupe& vente, std::function<void(bool)> fin)>;
+    // Builds the sections of a sheet about to open; handed by whoever opens the sheet.
+    using FabriqueSections = std::function<QList<SectionFiche*>()>;
 
     // Opens the customer-document list of `clientId` over `depuis`; handed by the application.
     using OuvrirDocuments = std::function<void(QWidget* depuis, qint64 clientId)>;
 
-    DetailClientPage(qint64 clientId, ClientService& clients, VenteService& ventes,
-                     SecurityContextService& securite, OuvrirVente ouvrirVente = {},
-                     QWidget* parent = nullptr);
+    // The page owns `sections`.
+    DetailClientPage(qint64 clientId, ClientService& clients, SecurityContextService& securite,
+                     QList<SectionFiche*> sections = {}, QWidget* parent = nullptr);
 
     void charger();
     // Shows the "Documents clients" card, for a user who may see the documents.
@@ -49,15 +47,14 @@ public:
     // The title-bar actions: the entry page with the customer, and the deletion.
     void modifier();
     void supprimer();
-    void ouvrirVente(int ligne);
+    // A card of the first section activated; the page reads again when it changed something.
+    void activerCarte(int ligne);
 
     bool chargement() const { return m_chargement; }
     bool suppression() const { return m_suppression; }
     const std::optional<QString>& erreur() const { return m_erreur; }
     const std::optional<Client>& client() const { return m_client; }
-    const QList<VenteGroupe>& historique() const { return m_historique; }
-    // The sales that count in the figures: those not cancelled.
-    qint64 nombreTickets() const;
+    const QList<SectionFiche*>& sections() const { return m_sections; }
     double total() const { return m_total; }
     double benefice() const { return m_benefice; }
     qint64 articles() const { return m_articles; }
@@ -67,7 +64,8 @@ public:
     // Null until the documents can be opened from here.
     ListTileCard* carteDocuments() const { return m_carteDocuments; }
     ModelCardListView* liste() const { return m_liste; }
-    VentesClientModele* modele() const { return m_modele; }
+    // The first section's cards; null without a section.
+    CardListModel* modele() const;
 
     // A stored date as the customer pages show it: "Non renseignée" / "Not provided" when
     // blank, the text unchanged when it is not a date, else dd/MM/yyyy and, with `heure`,
@@ -96,11 +94,9 @@ private:
 
     qint64 m_id;
     ClientService& m_clients;
-    VenteService& m_ventes;
     SecurityContextService& m_securite;
-    OuvrirVente m_ouvrirVente;
+    QList<SectionFiche*> m_sections;
     std::optional<Client> m_client;
-    QList<VenteGroupe> m_historique;
     double m_total = 0.0;
     double m_benefice = 0.0;
     qint64 m_articles = 0;
@@ -114,7 +110,6 @@ private:
     QToolButton* m_modifier;
     QToolButton* m_supprimer;
     ModelCardListView* m_liste;
-    VentesClientModele* m_modele;
     QWidget* m_entete;
     QGridLayout* m_cartes;
     QWidget* m_fiche;

@@ -40,8 +40,6 @@ namespace zelvan {
 namespace {
 using G = Glyphes::Glyphe;
 using AffichageDocumentsAchat::nombre;
-
-constexpr double kTolerance = 0.000001;
 } // namespace
 
 struct AjouterBonAchatFournisseurPage::Chargement {
@@ -276,7 +274,8 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                     prerempli << q;
                 }
             } else {
-                m_lignes = c.bon->lignes;
+                for (const auto& l : c.bon->lignes)
+                    m_lignes.reprendre({l, demiUnite(l.produitId), std::nullopt});
             }
         }
     } else if (m_origine == BonAchatFournisseur::origineReception()) {
@@ -291,7 +290,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                              MessageBar::Kind::Error);
         } else {
             m_fournisseurId = c.commande->commande.fournisseurId;
-            m_lignes.clear();
+            m_lignes.vider();
             for (const auto& l : c.commande->lignes) {
                 if (!l.produitId)
                     continue;
@@ -303,7 +302,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                 b.prixAchatUnitaire = l.prixAchatPrevu;
                 b.remiseLigne = l.remise;
                 b.totalLigne = l.totalLigne;
-                m_lignes << b;
+                m_lignes.reprendre({b, demiUnite(b.produitId), std::nullopt});
             }
         }
     }
@@ -387,20 +386,12 @@ void AjouterBonAchatFournisseurPage::ajouterLigne() {
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise =
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
-    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0 || remise < 0 ||
-        remise > *quantite * *prix) {
+    // A second entry of a product adds to its line, at the line's price and discount.
+    if (!produit || !quantite || !prix ||
+        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;
     }
-    BonAchatFournisseurLigne l;
-    l.produitId = produit->id;
-    l.produitNomHistorique = produit->nom;
-    l.uniteHistorique = produit->unite;
-    l.quantite = *quantite;
-    l.prixAchatUnitaire = *prix;
-    l.remiseLigne = remise;
-    l.totalLigne = *quantite * *prix - remise;
-    m_lignes << l;
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
     m_prix->setText(QString());
@@ -410,9 +401,8 @@ void AjouterBonAchatFournisseurPage::ajouterLigne() {
 }
 
 void AjouterBonAchatFournisseurPage::retirerLigne(int index) {
-    if (index < 0 || index >= m_lignes.size() || m_origine == BonAchatFournisseur::origineCommande())
+    if (m_origine == BonAchatFournisseur::origineCommande() || !m_lignes.retirer(index).accepte())
         return;
-    m_lignes.removeAt(index);
     afficherLignes();
 }
 
@@ -458,8 +448,8 @@ void AjouterBonAchatFournisseurPage::afficherLignes() {
         }
         return;
     }
-    for (int i = 0; i < m_lignes.size(); ++i) {
-        const BonAchatFournisseurLigne& l = m_lignes.at(i);
+    for (int i = 0; i < m_lignes.taille(); ++i) {
+        const BonAchatFournisseurLigne& l = m_lignes.at(i).ligne;
         Card* c = carte(l.nomAffiche());
         c->setObjectName(QStringLiteral("bill-form-line-%1").arg(i));
         auto* rangee = new QHBoxLayout;
@@ -493,10 +483,18 @@ std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurChoisi() c
     return std::nullopt;
 }
 
+bool AjouterBonAchatFournisseurPage::demiUnite(std::optional<qint64> produitId) const {
+    for (const Produit& p : m_produits)
+        if (produitId && p.id == produitId)
+            return p.venteDemiUnite;
+    return false;
+}
+
 QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistrer() const {
     if (m_origine != BonAchatFournisseur::origineReception())
-        return m_lignes;
-    QList<BonAchatFournisseurLigne> lignes;
+        return m_lignes.lignesBon();
+    // Each receipt line is held to what it has left to bill and to its product's half units.
+    LignesBonAchat aFacturer;
     for (int i = 0; i < m_facturables.size(); ++i) {
         const LigneReceptionFacturable& l = m_facturables.at(i);
         if (m_fournisseurId != l.fournisseurId)
@@ -506,9 +504,10 @@ QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistr
             throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
         if (*quantite == 0)
             continue;
-        if (*quantite - l.quantiteRestante() > kTolerance)
-            throw StateError(messageDepasse(l.produitNomHistorique));
-        BonAchatFournisseurLigne b;
+        LigneFactureSaisie saisie;
+        saisie.demiUnite = demiUnite(l.produitId);
+        saisie.resteAFacturer = l.quantiteRestante();
+        BonAchatFournisseurLigne& b = saisie.ligne;
         b.produitId = l.produitId;
         b.produitNomHistorique = l.produitNomHistorique;
         b.uniteHistorique = l.uniteHistorique;
@@ -517,9 +516,13 @@ QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistr
         b.totalLigne = *quantite * l.prixAchatUnitaire;
         b.bonReceptionFournisseurId = l.receptionId;
         b.bonReceptionFournisseurLigneId = l.ligneId;
-        lignes << b;
+        const ResultatLignes verdict = aFacturer.ajouter(saisie);
+        if (verdict.refus == RefusLignes::auDelaDuPlafond)
+            throw StateError(verdict.francais);
+        if (!verdict.accepte())
+            throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
     }
-    return lignes;
+    return aFacturer.lignesBon();
 }
 
 void AjouterBonAchatFournisseurPage::enregistrer() {

@@ -2,6 +2,7 @@
 
 #include "catalogue/produit.h"
 #include "purchase_documents/bon_achat_fournisseur.h"
+#include "purchase_documents/lignes_documents_achat.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
 #include "purchasing/fournisseur.h"
 #include "ui/page.h"
@@ -55,7 +56,7 @@ public:
     bool chargement() const { return m_chargement; }
     const QString& origine() const { return m_origine; }
     std::optional<qint64> fournisseurId() const { return m_fournisseurId; }
-    const QList<BonAchatFournisseurLigne>& lignes() const { return m_lignes; }
+    QList<BonAchatFournisseurLigne> lignes() const { return m_lignes.lignesBon(); }
     const QList<LigneReceptionFacturable>& lignesFacturables() const { return m_facturables; }
     // The quantity fields of the shown receipt lines, in list order.
     QList<TextField*> champsFacturables() const;
@@ -81,14 +82,14 @@ public:
     static QString messageQuantiteInvalide(const QString& nom) {
         return QStringLiteral("Quantité invalide pour %1.").arg(nom);
     }
-    static QString messageDepasse(const QString& nom) {
-        return QStringLiteral("La quantité de %1 dépasse le restant.").arg(nom);
-    }
+    static QString messageDepasse(const QString& nom) { return LignesBonAchat::messageDepasse(nom); }
 
 protected:
     void retranslate() override;
 
 private:
+    // Whether the product sells by the half unit; false for one gone from the catalogue.
+    bool demiUnite(std::optional<qint64> produitId) const;
     struct Chargement;
     void appliquer(const Chargement& c);
     void afficherLignes();
@@ -104,7 +105,7 @@ private:
     std::optional<qint64> m_produitId;
     QList<Fournisseur> m_fournisseurs;
     QList<Produit> m_produits;
-    QList<BonAchatFournisseurLigne> m_lignes;
+    LignesBonAchat m_lignes;
     QList<LigneReceptionFacturable> m_facturables;
     QList<TextField*> m_champsFacturables;
     std::optional<BonAchatFournisseur> m_bonEdite;

@@ -53,11 +53,6 @@ struct AjouterBonReceptionFournisseurPage::Chargement {
     bool prixVisibles = false;
 };
 
-QString AjouterBonReceptionFournisseurPage::messageDepasse(const QString& nom, double restant) {
-    return QStringLiteral("La quantité à recevoir pour %1 dépasse la quantité restante (%2).")
-        .arg(nom, nombre(restant));
-}
-
 AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services,
                                                                        std::optional<qint64> commandeId,
                                                                        std::optional<qint64> bonId,
@@ -196,14 +191,15 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
     m_fournisseurs = c.fournisseurs;
     m_produits = c.produits;
     m_prixVisibles = c.prixVisibles;
-    m_lignes.clear();
+    m_lignes.vider();
     m_saisies.clear();
     std::optional<qint64> fournisseur;
     // A receipt validated meanwhile leaves an empty form that cannot be saved.
     if (c.bon && c.bon->bon.estBrouillon()) {
         fournisseur = c.bon->bon.fournisseurId;
         m_observations->setText(c.bon->bon.observations);
-        m_lignes = c.bon->lignes;
+        for (const auto& l : c.bon->lignes)
+            m_lignes.reprendre({l, demiUnite(l.produitId)});
     } else if (c.commande) {
         fournisseur = c.commande->commande.fournisseurId;
         for (const auto& l : c.commande->lignes) {
@@ -219,10 +215,10 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
             r.quantiteDejaRecue = l.quantiteRecue;
             r.quantiteRecue = restant;
             r.prixAchatUnitaire = l.prixAchatPrevu;
-            m_lignes << r;
+            m_lignes.reprendre({r, demiUnite(r.produitId)});
         }
     }
-    for (const auto& l : m_lignes)
+    for (const auto& [l, demi] : m_lignes.lignes())
         if (l.commandeFournisseurLigneId)
             m_saisies.insert(*l.commandeFournisseurLigneId,
                              SaisieLigne{nombre(l.quantiteRecue), l.numeroLot,
@@ -240,6 +236,13 @@ std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() co
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
+}
+
+bool AjouterBonReceptionFournisseurPage::demiUnite(qint64 produitId) const {
+    for (const Produit& p : m_produits)
+        if (p.id == produitId)
+            return p.venteDemiUnite;
+    return false;
 }
 
 bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
@@ -297,7 +300,7 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
     m_sectionLibre->setVisible(!m_commandeId);
     m_prix->setVisible(m_prixVisibles);
     bool ligneCommande = false;
-    for (const auto& l : m_lignes)
+    for (const auto& [l, demi] : m_lignes.lignes())
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
     QString produit = selon("Produit", "Product");
@@ -337,7 +340,7 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
-    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0)
+    if (!produit || !quantite || !prix || !std::isfinite(*prix) || *prix < 0)
         return;
     BonReceptionFournisseurLigne l;
     l.produitId = *produit->id;
@@ -348,7 +351,9 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
     l.numeroLot = m_lot->text();
     if (const auto date = m_expiration->date())
         l.dateExpiration = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
-    m_lignes << l;
+    // A second entry of a product and lot adds to its line.
+    if (!m_lignes.ajouter({l, produit->venteDemiUnite}).accepte())
+        return;
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
     m_prix->setText(QString());
@@ -359,10 +364,10 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
 }
 
 void AjouterBonReceptionFournisseurPage::retirer(int index) {
-    if (index < 0 || index >= m_lignes.size() || m_lignes.at(index).commandeFournisseurLigneId ||
+    if (index < 0 || index >= m_lignes.taille() || m_lignes.at(index).ligne.commandeFournisseurLigneId ||
         (m_sauvegarde && m_sauvegarde->enCours()))
         return;
-    m_lignes.removeAt(index);
+    m_lignes.retirer(index);
     afficherLignes();
     majEtat();
 }
@@ -375,8 +380,8 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
     m_champsQuantite.clear();
     m_champsLot.clear();
     m_champsExpiration.clear();
-    for (int i = 0; i < m_lignes.size(); ++i) {
-        const BonReceptionFournisseurLigne& l = m_lignes.at(i);
+    for (int i = 0; i < m_lignes.taille(); ++i) {
+        const BonReceptionFournisseurLigne& l = m_lignes.at(i).ligne;
         auto* carte = new Card;
         carte->setObjectName(QStringLiteral("receipt-form-line-%1").arg(i));
         carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -459,10 +464,13 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
 }
 
 QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAEnregistrer() const {
-    QList<BonReceptionFournisseurLigne> lignes;
-    for (const auto& l : m_lignes) {
+    // The typed quantities go through a record of their own: a line of the order left at 0 is
+    // not received, the others are held to the order's rest and to the product's half units.
+    LignesBonReception aRecevoir;
+    for (const auto& saisieLigne : m_lignes.lignes()) {
+        const BonReceptionFournisseurLigne& l = saisieLigne.ligne;
         if (!l.commandeFournisseurLigneId) {
-            lignes << l;
+            aRecevoir.reprendre(saisieLigne);
             continue;
         }
         const SaisieLigne saisie = m_saisies.value(*l.commandeFournisseurLigneId);
@@ -471,18 +479,20 @@ QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAE
             throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
         if (*quantite == 0)
             continue;
-        const double restant = l.quantiteCommandee.value_or(0.0) - l.quantiteDejaRecue.value_or(0.0);
-        if (*quantite - restant > kTolerance)
-            throw StateError(messageDepasse(l.produitNomHistorique, restant));
-        BonReceptionFournisseurLigne copie = l;
-        copie.quantiteRecue = *quantite;
-        copie.numeroLot = saisie.lot;
-        copie.dateExpiration =
+        LigneReceptionSaisie copie = saisieLigne;
+        copie.ligne.quantiteRecue = *quantite;
+        copie.ligne.numeroLot = saisie.lot;
+        copie.ligne.dateExpiration =
             saisie.expiration
                 ? std::optional<QDateTime>(QDateTime(*saisie.expiration, QTime(0, 0), Qt::LocalTime))
                 : std::nullopt;
-        lignes << copie;
+        const ResultatLignes verdict = aRecevoir.ajouter(copie);
+        if (verdict.refus == RefusLignes::auDelaDuPlafond)
+            throw StateError(verdict.francais);
+        if (!verdict.accepte())
+            throw StateError(messageQuantiteInvalide(l.produitNomHistorique));
     }
+    const QList<BonReceptionFournisseurLigne> lignes = aRecevoir.lignesReception();
     if (lignes.isEmpty())
         throw StateError(messageAucuneQuantite());
     for (const auto& l : lignes)
@@ -493,7 +503,7 @@ QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAE
 
 void AjouterBonReceptionFournisseurPage::enregistrer() {
     const auto fournisseur = fournisseurChoisi();
-    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.isEmpty())
+    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.estVide())
         return;
     QList<BonReceptionFournisseurLigne> lignes;
     try {

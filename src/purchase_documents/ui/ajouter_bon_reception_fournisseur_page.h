@@ -2,6 +2,7 @@
 
 #include "catalogue/produit.h"
 #include "purchase_documents/bon_reception_fournisseur.h"
+#include "purchase_documents/lignes_documents_achat.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
 #include "purchasing/fournisseur.h"
 #include "ui/page.h"
@@ -48,7 +49,7 @@ public:
     QList<BonReceptionFournisseurLigne> lignesAEnregistrer() const;
 
     bool chargement() const { return m_chargement; }
-    const QList<BonReceptionFournisseurLigne>& lignes() const { return m_lignes; }
+    QList<BonReceptionFournisseurLigne> lignes() const { return m_lignes.lignesReception(); }
     std::optional<qint64> fournisseurChoisi() const;
     SelectField* fournisseur() const { return m_fournisseur; }
     QWidget* sectionLibre() const { return m_sectionLibre; }
@@ -70,7 +71,9 @@ public:
     static QString messageQuantiteInvalide(const QString& nom) {
         return QStringLiteral("La quantité à recevoir pour %1 est invalide.").arg(nom);
     }
-    static QString messageDepasse(const QString& nom, double restant);
+    static QString messageDepasse(const QString& nom, double restant) {
+        return LignesBonReception::messageDepasse(nom, restant);
+    }
     static QString messageAucuneQuantite() {
         return QStringLiteral("Au moins une ligne doit avoir une quantité à recevoir strictement positive.");
     }
@@ -91,6 +94,7 @@ private:
     void afficherLignes();
     void majEtat();
     bool suitLesLots(qint64 produitId) const;
+    bool demiUnite(qint64 produitId) const;
 
     ServicesPagesDocumentsAchat m_services;
     std::optional<qint64> m_commandeId;
@@ -98,7 +102,7 @@ private:
     bool m_prixVisibles = false;
     QList<Fournisseur> m_fournisseurs;
     QList<Produit> m_produits;
-    QList<BonReceptionFournisseurLigne> m_lignes;
+    LignesBonReception m_lignes;
     QHash<qint64, SaisieLigne> m_saisies;
     std::optional<qint64> m_produitId;
     bool m_chargement = true;

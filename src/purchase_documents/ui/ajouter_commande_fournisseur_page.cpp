@@ -158,7 +158,7 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
     m_fournisseurs = c.fournisseurs;
     m_produits = c.produits;
     m_prixVisibles = c.prixVisibles;
-    m_lignes.clear();
+    m_lignes.vider();
     const auto produitDe = [this](std::optional<qint64> id) -> std::optional<Produit> {
         if (!id)
             return std::nullopt;
@@ -186,7 +186,7 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
             ligne.quantite = l.quantite;
             ligne.prix = l.prixAchatPrevu;
             ligne.remise = l.remise;
-            m_lignes << ligne;
+            m_lignes.reprendre(ligne);
         }
     } else if (m_proposition) {
         fournisseur = m_proposition->fournisseurCommunId();
@@ -201,7 +201,7 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
             ligne.unite = produit->unite;
             ligne.quantite = static_cast<double>(l.quantiteSuggeree);
             ligne.prix = l.prixAchat;
-            m_lignes << ligne;
+            m_lignes.reprendre(ligne);
         }
     }
     m_chargement = false;
@@ -299,20 +299,12 @@ void AjouterCommandeFournisseurPage::ajouter() {
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
-    if (!produit || !quantite || *quantite <= 0 || !prix || *prix < 0 || remise < 0 ||
-        remise > *quantite * *prix) {
+    // A second entry of a product adds to its line, at the line's price and discount.
+    if (!produit || !quantite || !prix ||
+        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);
         return;
     }
-    Ligne ligne;
-    ligne.produit = produit;
-    ligne.nom = produit->nom;
-    ligne.code = produit->codeBarres;
-    ligne.unite = produit->unite;
-    ligne.quantite = *quantite;
-    ligne.prix = *prix;
-    ligne.remise = remise;
-    m_lignes << ligne;
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
     m_prix->setText(QString());
@@ -322,9 +314,8 @@ void AjouterCommandeFournisseurPage::ajouter() {
 }
 
 void AjouterCommandeFournisseurPage::retirer(int index) {
-    if (index < 0 || index >= m_lignes.size() || (m_sauvegarde && m_sauvegarde->enCours()))
+    if ((m_sauvegarde && m_sauvegarde->enCours()) || !m_lignes.retirer(index).accepte())
         return;
-    m_lignes.removeAt(index);
     afficherLignes();
 }
 
@@ -333,7 +324,7 @@ void AjouterCommandeFournisseurPage::afficherLignes() {
         delete item->widget();
         delete item;
     }
-    for (int i = 0; i < m_lignes.size(); ++i) {
+    for (int i = 0; i < m_lignes.taille(); ++i) {
         const Ligne& l = m_lignes.at(i);
         auto* carte = new Card;
         carte->setObjectName(QStringLiteral("order-form-line-%1").arg(i));
@@ -371,13 +362,13 @@ void AjouterCommandeFournisseurPage::afficherLignes() {
 
 void AjouterCommandeFournisseurPage::enregistrer() {
     const auto fournisseur = fournisseurChoisi();
-    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.isEmpty())
+    if (m_sauvegarde->enCours() || m_chargement || !fournisseur || m_lignes.estVide())
         return;
     const double remise = m_prixVisibles
                               ? AffichageDocumentsAchat::lire(m_remiseGlobale->text()).value_or(-1.0)
                               : AffichageDocumentsAchat::lire(m_remiseGlobale->text()).value_or(0.0);
     QList<CommandeFournisseurLigne> lignes;
-    for (int i = 0; i < m_lignes.size(); ++i) {
+    for (int i = 0; i < m_lignes.taille(); ++i) {
         const Ligne& l = m_lignes.at(i);
         CommandeFournisseurLigne c;
         c.commandeFournisseurId = m_commandeId.value_or(0);

@@ -3,6 +3,7 @@
 #include "catalogue/produit.h"
 #include "purchase_documents/assistant_zelvan_preparation_reapprovisionnement.h"
 #include "purchase_documents/commande_fournisseur.h"
+#include "purchase_documents/lignes_documents_achat.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
 #include "purchasing/fournisseur.h"
 #include "ui/page.h"
@@ -32,17 +33,8 @@ class ZelvanModuleScaffold;
 class AjouterCommandeFournisseurPage : public Page {
     Q_OBJECT
 public:
-    // One line of the form. A line of an edited order whose product is gone keeps its copies
-    // and no product, so that saving does not lose what was ordered.
-    struct Ligne {
-        std::optional<Produit> produit;
-        QString nom;
-        QString code;
-        QString unite;
-        double quantite = 0;
-        double prix = 0;
-        double remise = 0;
-    };
+    // One line of the form.
+    using Ligne = LigneCommandeSaisie;
 
     AjouterCommandeFournisseurPage(
         ServicesPagesDocumentsAchat services, std::optional<qint64> commandeId = {},
@@ -59,7 +51,7 @@ public:
     void retirer(int index);
 
     bool chargement() const { return m_chargement; }
-    const QList<Ligne>& lignes() const { return m_lignes; }
+    const QList<Ligne>& lignes() const { return m_lignes.lignes(); }
     std::optional<qint64> fournisseurChoisi() const;
     std::optional<qint64> produitChoisi() const { return m_produitId; }
     SelectField* fournisseur() const { return m_fournisseur; }
@@ -93,7 +85,7 @@ private:
     bool m_prixVisibles = false;
     QList<Fournisseur> m_fournisseurs;
     QList<Produit> m_produits;
-    QList<Ligne> m_lignes;
+    LignesCommandeFournisseur m_lignes;
     std::optional<qint64> m_produitId;
     std::optional<qint64> m_fournisseurEdite;
     bool m_chargement = true;

@@ -15,7 +15,20 @@
 
 namespace zelvan {
 
-void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures) {
+void enregistrerEntreesVentes(EntreesModules& modules, AjouterVentePage::FabriqueOuvertures ouvertures,
+                              FabriqueOuvertureVenteClient ouvertureVente) {
+    // The name the customer's sheet builds its sections by (`kFicheClient`, which this folder
+    // may not include); the customer pages' suite checks that the sheet shows this section.
+    modules.ajouterSection({
+        .fiche = QStringLiteral("customer"),
+        .position = 100,
+        .identifiant = QStringLiteral("customer-sales-history"),
+        .construire = [ouvertureVente](PageServices& s) -> SectionFiche* {
+            return new SectionVentesClient(s.ventes.ventes(), s.securite.contexteSecurite(),
+                                           ouvertureVente ? ouvertureVente(s)
+                                                          : SectionVentesClient::OuvrirVente{});
+        },
+    });
     modules.ajouterNavigation({
         .position = 190,
         .identifiant = QStringLiteral("drawer-entry-sales"),

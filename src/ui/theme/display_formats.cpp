@@ -135,4 +135,16 @@ QString DisplayFormats::date(const QDateTime& moment) {
     return moment.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+QString DisplayFormats::dateFiche(const std::optional<QString>& texte, bool heure) {
+    if (!texte || texte->trimmed().isEmpty())
+        return LangueActive::selon("Non renseignée", "Not provided");
+    const QDateTime moment = lireDate(*texte);
+    if (!moment.isValid())
+        return *texte;
+    QString resultat = moment.toString(QStringLiteral("dd/MM/yyyy"));
+    if (heure)
+        resultat += LangueActive::selon(" à ", " at ") + moment.toString(QStringLiteral("HH:mm"));
+    return resultat;
+}
+
 } // namespace zelvan

@@ -49,6 +49,10 @@ public:
     static QString date(const QDateTime& moment);
     // The ISO-8601 text as a local moment; invalid when it does not read as one.
     static QDateTime lireDate(const QString& iso);
+    // A stored date as a record's sheet shows it: "Non renseignée" / "Not provided" when blank,
+    // the text unchanged when it is not a date, else dd/MM/yyyy and, with `heure`, " à " /
+    // " at " and the time.
+    static QString dateFiche(const std::optional<QString>& texte, bool heure = false);
 };
 
 } // namespace zelvan

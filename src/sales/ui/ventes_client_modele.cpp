@@ -1,15 +1,22 @@
-#include "customers/ui/ventes_client_modele.h"
+#include "sales/ui/ventes_client_modele.h"
 
-#include "customers/ui/detail_client_page.h"
 #include "ui/page.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
+
+#include <cmath>
 
 namespace zelvan {
 
 namespace {
 constexpr int kCoteVignette = 40;
+
+// An amount rounded to a whole number, followed by " FCFA", as on the customer's sheet.
+QString fcfa(double montant) {
+    return DisplayFormats::montant(std::round(montant));
 }
+} // namespace
 
 VentesClientModele::VentesClientModele(QObject* parent) : CardListModel(parent) {}
 
@@ -48,14 +55,15 @@ ContenuCarte VentesClientModele::contenu(int ligne) const {
     c.titre = v.reference;
     if (v.estAnnulee())
         c.badge = BadgeCarte{Page::selon("ANNULÉ", "CANCELLED"), QColor::fromRgb(ModuleTheme::error)};
-    c.lignes << LigneCarte{{SegmentCarte{DetailClientPage::date(v.dateVente, true), gris, false, false, {}}}};
+    c.lignes << LigneCarte{
+        {SegmentCarte{DisplayFormats::dateFiche(v.dateVente, true), gris, false, false, {}}}};
     c.lignes << LigneCarte{
         {SegmentCarte{articles(v.nombreArticles, francais) + QStringLiteral(" · "), texte, false, false, {}},
-         SegmentCarte{DetailClientPage::fcfa(v.montantTotal), texte, true, false, {}}}};
+         SegmentCarte{fcfa(v.montantTotal), texte, true, false, {}}}};
     LigneCarte fin;
     if (m_avecBenefices)
-        fin.segments << SegmentCarte{Page::selon("Bénéfice : ", "Profit: ") +
-                                         DetailClientPage::fcfa(v.benefice) + QStringLiteral(" · "),
+        fin.segments << SegmentCarte{Page::selon("Bénéfice : ", "Profit: ") + fcfa(v.benefice) +
+                                         QStringLiteral(" · "),
                                      QColor::fromRgb(ModuleTheme::success),
                                      false,
                                      false,
