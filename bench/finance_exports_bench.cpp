@@ -6,11 +6,11 @@
 #include "banc.h"
 #include "releve_ratios.h"
 
+#include "finance/tableau_financier_excel_service.h"
+#include "finance/tableau_financier_pdf_service.h"
 #include "finance/tableau_financier_service.h"
 #include "platform/fuseau_horaire_processus.h"
 #include "platform/paquet_zip.h"
-#include "printing/tableau_financier_excel_service.h"
-#include "printing/tableau_financier_pdf_service.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

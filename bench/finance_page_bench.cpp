@@ -7,10 +7,10 @@
 #include "banc.h"
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
+#include "finance/services_documents_finance.h"
 #include "finance/services_finance.h"
 #include "finance/tableau_financier_service.h"
 #include "finance/ui/tableau_financier_page.h"
-#include "printing/services_documents_finance.h"
 #include "security/services_securite.h"
 #include "ui/navigator.h"
 

@@ -1,11 +1,11 @@
 #include "core/permission_refusee_exception.h"
 #include "core/zelvan_exception.h"
+#include "finance/services_documents_finance.h"
+#include "finance/tableau_financier_excel_service.h"
+#include "finance/tableau_financier_pdf_service.h"
 #include "fixture_finance.h"
 #include "platform/paquet_zip.h"
 #include "printing/lecture_pdf.h"
-#include "printing/services_documents_finance.h"
-#include "printing/tableau_financier_excel_service.h"
-#include "printing/tableau_financier_pdf_service.h"
 #include "support/documents_enregistreurs.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/services_core.h"
+#include "finance/services_documents_finance.h"
 #include "finance/ui/tableau_financier_page.h"
 #include "fixture_finance.h"
-#include "printing/services_documents_finance.h"
 #include "security/services_securite.h"
 #include "support/documents_enregistreurs.h"
 #include "support/pages_de_test.h"

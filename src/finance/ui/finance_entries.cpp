@@ -2,8 +2,8 @@
 
 #include "core/horloge.h"
 #include "core/services_core.h"
+#include "finance/services_documents_finance.h"
 #include "finance/services_finance.h"
-#include "printing/services_documents_finance.h"
 #include "security/services_securite.h"
 #include "ui/module_entries.h"
 #include "ui/page_services.h"

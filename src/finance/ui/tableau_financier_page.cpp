@@ -1,9 +1,9 @@
 #include "finance/ui/tableau_financier_page.h"
 
 #include "core/app_settings_service.h"
+#include "finance/tableau_financier_excel_service.h"
+#include "finance/tableau_financier_pdf_service.h"
 #include "finance/tableau_financier_service.h"
-#include "printing/tableau_financier_excel_service.h"
-#include "printing/tableau_financier_pdf_service.h"
 #include "security/security_context_service.h"
 #include "security/ui/permission_guard.h"
 #include "ui/background_task.h"

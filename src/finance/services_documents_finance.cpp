@@ -1,8 +1,8 @@
-#include "printing/services_documents_finance.h"
+#include "finance/services_documents_finance.h"
 
 #include "core/services_socle.h"
-#include "printing/tableau_financier_excel_service.h"
-#include "printing/tableau_financier_pdf_service.h"
+#include "finance/tableau_financier_excel_service.h"
+#include "finance/tableau_financier_pdf_service.h"
 
 namespace zelvan {
 

@@ -1,4 +1,4 @@
-#include "printing/tableau_financier_document.h"
+#include "finance/tableau_financier_document.h"
 
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"

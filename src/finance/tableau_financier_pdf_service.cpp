@@ -1,4 +1,4 @@
-#include "printing/tableau_financier_pdf_service.h"
+#include "finance/tableau_financier_pdf_service.h"
 
 #include "core/audit_writer.h"
 #include "core/horloge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/tableau_financier_document.h"
+#include "finance/tableau_financier_document.h"
 
 #include <QList>
 #include <optional>
