@@ -31,7 +31,9 @@ public:
     bool compact() const { return m_compact; }
     const SynchronisationStatusPresentation& presentation() const { return m_presentation; }
 
-    static constexpr int largeurCompacteMax = 145;
+    // Room for the longest label ("Synchronisation bloquée") at the compact size, so that two
+    // states never read alike on the title bar.
+    static constexpr int largeurCompacteMax = 280;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
