@@ -27,12 +27,15 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 
 using namespace zelvan;
 
@@ -170,6 +173,38 @@ TEST_F(PagesStatistiquesTest, SeulLeChargementLePlusRecentEstApplique) {
     EXPECT_EQ(page->donnees()->evolution.size(), 12);
     EXPECT_EQ(page->courbeChiffre()->etiquettes().size(), 4);
     test::capturer(fenetre.get(), QStringLiteral("statistiques-annee"));
+}
+
+// Periods picked one after the other, each answered while the curves of the one before still
+// draw in: the page replaces the curves under way and shows the last period's.
+TEST_F(PagesStatistiquesTest, DesPeriodesEnchaineesPendantLeTraceDesCourbesMontrentLaDerniere) {
+    StatistiquesPage* page = ouvrirStatistiques();
+    const PeriodeStatistiques suite[] = {PeriodeStatistiques::annee, PeriodeStatistiques::mois,
+                                         PeriodeStatistiques::annee, PeriodeStatistiques::mois};
+    // The event loop turned without any deferred deletion, as between two frames.
+    const auto tourner = [](const std::function<bool()>& fini) {
+        QElapsedTimer t;
+        t.start();
+        while (!fini() && t.elapsed() < 10'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+    };
+    for (const PeriodeStatistiques periode : suite) {
+        page->choisirPeriode(periode);
+        tourner([page] { return !page->chargement(); });
+        ASSERT_FALSE(page->chargement());
+        // A few frames of the new curves' drawing.
+        QElapsedTimer trace;
+        trace.start();
+        tourner([&trace] { return trace.elapsed() >= 40; });
+    }
+    test::finirTaches();
+    QTest::qWait(300);
+    ASSERT_TRUE(page->donnees());
+    EXPECT_EQ(page->periode(), PeriodeStatistiques::mois);
+    EXPECT_FALSE(page->courbeChiffre()->videAffiche());
+    EXPECT_FALSE(page->courbeVentes()->videAffiche());
 }
 
 TEST_F(PagesStatistiquesTest, UnePeriodeSansVenteGardeSesSectionsVides) {

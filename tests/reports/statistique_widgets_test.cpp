@@ -4,8 +4,11 @@
 #include "ui/theme/module_theme.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -79,6 +82,36 @@ TEST(StatistiqueLineChartTest, DesPointsTousNulsMontrentLeTexteSansVente) {
     EXPECT_FALSE(courbe.videAffiche());
     courbe.setPoints({});
     EXPECT_TRUE(courbe.videAffiche());
+}
+
+// A page reloads its charts while the last ones are still drawing in: the lines being replaced
+// must not be read by their animation once they are gone.
+TEST(StatistiqueLineChartTest, DesPointsRemplacesPendantLeurAnimationSAffichentSansLireLesAnciens) {
+    StatistiqueLineChart courbe(true);
+    courbe.resize(640, 320);
+    courbe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&courbe));
+    const auto serie = [](int n, double facteur) {
+        QList<StatistiquePoint> points;
+        for (int i = 0; i < n; ++i) {
+            points << StatistiquePoint{QStringLiteral("%1").arg(i + 1), facteur * (i + 1), facteur * i / 2};
+        }
+        return points;
+    };
+    // Each reload lands a few milliseconds into the previous one's animation of 150 ms, and
+    // the events between two reloads run without any deferred deletion.
+    for (int tour = 0; tour < 6; ++tour) {
+        courbe.setPoints(serie(tour % 2 == 0 ? 12 : 31, 100.0 * (tour + 1)));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 40) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+    }
+    QTest::qWait(300);
+    EXPECT_FALSE(courbe.videAffiche());
+    EXPECT_EQ(courbe.etiquettes(), (QStringList{"1", "8", "15", "22", "29"}));
 }
 
 QList<StatistiqueCategorie> categories(int n) {

@@ -131,11 +131,27 @@ bool StatistiqueLineChart::videAffiche() const {
 
 void StatistiqueLineChart::setPoints(const QList<StatistiquePoint>& points) {
     QChart* chart = m_vue->chart();
+    // The area's two edges are animated by items that the chart deletes only later and that
+    // still read the area until then: their animations stop before the area goes, and the
+    // edges, which the chart does not own, are dropped once those items are.
+    chart->setAnimationOptions(QChart::NoAnimation);
+    QList<QLineSeries*> bords;
+    for (QAbstractSeries* serie : chart->series()) {
+        if (auto* aire = qobject_cast<QAreaSeries*>(serie)) {
+            bords << aire->upperSeries() << aire->lowerSeries();
+        }
+    }
     chart->removeAllSeries();
+    for (QLineSeries* bord : bords) {
+        if (bord) {
+            bord->deleteLater();
+        }
+    }
     for (QAbstractAxis* axe : chart->axes()) {
         chart->removeAxis(axe);
         delete axe;
     }
+    chart->setAnimationOptions(QChart::SeriesAnimations);
     m_etiquettes.clear();
     if (sansVente(points)) {
         m_pile->setCurrentWidget(m_vide);
