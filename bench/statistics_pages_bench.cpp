@@ -20,10 +20,12 @@
 #include "platform/images_produits.h"
 #include "reports/services_rapports.h"
 #include "reports/statistiques_service.h"
+#include "reports/ui/modele_lignes_calculees.h"
 #include "reports/ui/statistiques_page.h"
 #include "reports/ui/statistiques_produit_page.h"
 #include "reports/ui/valorisation_stock_page.h"
 #include "security/services_securite.h"
+#include "ui/lists/model_card_list_view.h"
 #include "ui/navigator.h"
 
 #include "banc_donnees.h"
@@ -32,6 +34,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QListView>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTimer>
@@ -115,11 +119,36 @@ void BM_FiltreTriNu(benchmark::State& state) {
     }
 }
 
+// Counts the paint events a widget receives.
+class CompteurPeintures : public QObject {
+public:
+    int peintures = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++peintures;
+        }
+        return false;
+    }
+};
+
+// The page drawn again whole, its rows included: `repaint()` on the page reached none of its
+// rows here (the window's repaint manager drew nothing under it), so the page renders its tree
+// into an image of its size, made once. A turn that paints no row, or sorts again, is refused.
 void BM_ValorisationRedessin(benchmark::State& state) {
     ValorisationStockPage& page = pageValorisation();
+    CompteurPeintures lignes;
+    page.liste()->vueListe()->viewport()->installEventFilter(&lignes);
+    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+    const int calculs = page.calculsFiltre();
     for (auto _ : state) {
         page.setTri(page.tri());
-        page.repaint();
+        page.render(&image);
+    }
+    page.liste()->vueListe()->viewport()->removeEventFilter(&lignes);
+    if (lignes.peintures < state.iterations()) {
+        state.SkipWithError("a redraw did not paint the product rows");
+    } else if (page.calculsFiltre() != calculs) {
+        state.SkipWithError("a redraw filtered and sorted the products again");
     }
 }
 
@@ -262,6 +291,32 @@ void BM_PageStatistiquesProduitAnnee(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The product's page open on its year, drawn once whole into an image of its size: what showing
+// its new figures costs at the least, beside the read.
+void BM_RenduPageStatistiquesProduit(benchmark::State& state) {
+    ApplicationServices& s = bancStatistiques().services();
+    const Produit produit = produitStatistiques();
+    const ImagesProduits images(
+        ImagesProduits::dossierDans(QFileInfo(bancStatistiques().cheminBase()).path()));
+    FenetreStatistiques f;
+    auto* page = new StatistiquesProduitPage(s.rapports().statistiques(), s.securite().contexteSecurite(),
+                                             g_horlogeStatistiques, images, produit);
+    f.navigateur.push(page);
+    page->choisirPeriode(PeriodeStatistiques::annee);
+    if (!attendre([page] {
+            return !page->chargement() && page->donnees() && page->periode() == PeriodeStatistiques::annee;
+        })) {
+        state.SkipWithError("the product's year never showed");
+        return;
+    }
+    QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        page->render(&image);
+    }
+    f.navigateur.pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_ServiceStatistiquesProduitAnnee(benchmark::State& state) {
     StatistiquesService& service = bancStatistiques().services().rapports().statistiques();
     const Produit produit = produitStatistiques();
@@ -276,6 +331,7 @@ BENCHMARK(BM_PageStatistiquesAnnee)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_ServiceStatistiquesAnnee)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_PageStatistiquesProduitAnnee)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 BENCHMARK(BM_ServiceStatistiquesProduitAnnee)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_RenduPageStatistiquesProduit)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 BENCHMARK(BM_ValorisationFrappe)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FiltreTriNu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ValorisationRedessin)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -300,6 +356,11 @@ ZELVAN_BANC_PRINCIPAL(statistics_pages_bench) {
                  "1.2");
     releve.ratio("product_statistics_page_vs_service", "BM_PageStatistiquesProduitAnnee",
                  "BM_ServiceStatistiquesProduitAnnee", "1.2");
+    // The page cannot show the year before the service has read it, nor without drawing itself:
+    // the read plus one drawing of the page is a floor; above the goal, the goal is out of reach.
+    releve.ratioSomme("product_statistics_page_floor_service_plus_drawing",
+                      "BM_ServiceStatistiquesProduitAnnee", "BM_RenduPageStatistiquesProduit",
+                      "BM_ServiceStatistiquesProduitAnnee", "1.2");
     releve.ratio("valuation_search_keystroke_vs_bare_sort", "BM_ValorisationFrappe", "BM_FiltreTriNu", "1.2");
     releve.ratio("valuation_redraw_vs_bare_repaint", "BM_ValorisationRedessin", "BM_RepeintNu", "1.5");
     benchmark::Shutdown();
