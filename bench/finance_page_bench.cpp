@@ -20,8 +20,10 @@
 #include "releve_ratios.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QDeadlineTimer>
+#include <QGraphicsScene>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QStackedWidget>
@@ -62,34 +64,35 @@ TableauFinancierPage* nouvellePage(BancDonnees& b) {
 
 using Fenetre = mesure::FenetreBanc;
 
-bool affichee(const TableauFinancierPage& page) {
+// Its figures and both charts on screen; on a file without any activity, the evolution card
+// shows its "no data" text in place of its chart.
+bool affichee(const TableauFinancierPage& page, bool avecActivite = true) {
     return page.chargementsTermines() > 0 && !page.chargement() && page.comparaison() &&
-           page.graphiqueEvolution() && page.graphiqueComparaison();
+           (page.graphiqueEvolution() || !avecActivite) && page.graphiqueComparaison();
 }
 
 // Turns the event loop until the page shows its figures. The loop sleeps between events (a 2 ms
 // beat wakes it): spinning would take a core from the worker that reads the year.
-void attendreAffichage(const TableauFinancierPage& page) {
+void attendreAffichage(const TableauFinancierPage& page, bool avecActivite = true) {
     const QDeadlineTimer limite(kDelaiMaxMs);
     QTimer battement;
     battement.start(2);
-    while (!affichee(page) && !limite.hasExpired())
+    while (!affichee(page, avecActivite) && !limite.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     battement.stop();
 }
 
-void BM_PageAnnee(benchmark::State& state) {
-    BancDonnees& b = bancPage();
+void pageAnnee(benchmark::State& state, BancDonnees& b, bool avecActivite) {
     Fenetre f;
     for (auto _ : state) {
         auto* page = nouvellePage(b);
         page->selectionnerPeriode(PeriodeFinanciere::annee);
         f.navigateur.push(page);
-        attendreAffichage(*page);
+        attendreAffichage(*page, avecActivite);
         // Its cards and charts laid out and painted once.
         QCoreApplication::processEvents();
         page->repaint();
-        if (!affichee(*page)) {
+        if (!affichee(*page, avecActivite)) {
             state.SkipWithError("the page never showed its figures");
             break;
         }
@@ -98,6 +101,24 @@ void BM_PageAnnee(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+}
+
+void BM_PageAnnee(benchmark::State& state) {
+    pageAnnee(state, bancPage(), true);
+}
+
+// The floor under that figure: the same page and year on a file without any sale, purchase,
+// expense or product, whose reads answer at once; what is left is the page building, filling
+// and painting its cards and its comparison chart (the evolution card shows its text).
+std::unique_ptr<BancDonnees> g_bancVide;
+
+void BM_PageAnneeFichierVide(benchmark::State& state) {
+    if (!g_bancVide) {
+        g_bancVide = std::make_unique<BancDonnees>(Volumes{});
+        g_bancVide->connecter({QStringLiteral("finances.statistiques"), QStringLiteral("finances.benefices"),
+                               QStringLiteral("finances.valeur_stock")});
+    }
+    pageAnnee(state, *g_bancVide, false);
 }
 
 // What the page's load asks of the services for the same year, on the calling thread.
@@ -179,10 +200,44 @@ void BM_SeriesNues(benchmark::State& state) {
     }
 }
 
+// The floor under the toggle: a bare chart of the same size, one line of the same 366 points,
+// emptied then filled again in turn and the events run, as a toggle must at least do. The chart
+// sits in a scene that no view shows, as the page's sits below the window's fold: its items
+// follow the points and nothing is painted, on either side.
+void BM_BasculeGraphiqueNu(benchmark::State& state) {
+    const SerieFinanciereResultat serie = serieJournaliere();
+    QList<QPointF> points;
+    for (int i = 0; i < serie.points.size(); ++i) {
+        points << QPointF(i, serie.points[i].beneficeNet);
+    }
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    chart->legend()->hide();
+    chart->resize(1000, 320);
+    auto* ligne = new QLineSeries;
+    ligne->replace(points);
+    chart->addSeries(ligne);
+    chart->createDefaultAxes();
+    QCoreApplication::processEvents();
+    bool pleine = true;
+    for (auto _ : state) {
+        if (pleine) {
+            ligne->clear();
+        } else {
+            ligne->replace(points);
+        }
+        pleine = !pleine;
+        QCoreApplication::processEvents();
+    }
+}
+
 BENCHMARK(BM_PageAnnee)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageAnneeFichierVide)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ServicesAnnee)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BasculeSerieGraphique)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SeriesNues)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BasculeGraphiqueNu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -195,8 +250,16 @@ ZELVAN_BANC_PRINCIPAL(finance_page_bench) {
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
+    g_bancVide.reset();
     releve.ratio("finance_page_year_vs_services", "BM_PageAnnee", "BM_ServicesAnnee", "1.2");
+    // The page cannot show before the services have read: their time plus the page's own with
+    // nothing to read is a floor under the first figure; above the goal, the goal is out of reach.
+    releve.ratioSomme("finance_page_year_floor_services_plus_empty_page", "BM_ServicesAnnee",
+                      "BM_PageAnneeFichierVide", "BM_ServicesAnnee", "1.2");
     releve.ratio("finance_chart_toggle_vs_bare_series", "BM_BasculeSerieGraphique", "BM_SeriesNues", "2");
+    // Above the goal, this says a bare chart's own update for one such line already costs more.
+    releve.ratio("finance_chart_toggle_bare_chart_floor_vs_bare_series", "BM_BasculeGraphiqueNu",
+                 "BM_SeriesNues", "2");
     benchmark::Shutdown();
     return 0;
 }

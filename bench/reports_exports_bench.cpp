@@ -88,8 +88,8 @@ Rapport rapportType() {
 const QDateTime kMoment(QDate(2025, 11, 15), QTime(12, 0), Qt::LocalTime);
 const QString kLibelle = QStringLiteral("Ce mois");
 
-void BM_PageRapportsCeMois(benchmark::State& state) {
-    mesure::BancDonnees& b = banc();
+// The page pushed and asked for "Ce mois" on the file of `b`, until its cards and chart show.
+void pageRapportsCeMois(benchmark::State& state, mesure::BancDonnees& b, bool avecVentes) {
     ApplicationServices& s = b.services();
     QMainWindow fenetre;
     auto* pile = new QStackedWidget;
@@ -117,7 +117,7 @@ void BM_PageRapportsCeMois(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         battement.stop();
-        if (!page->rapportCharge() || page->rapportCharge()->evolution.isEmpty()) {
+        if (!page->rapportCharge() || page->rapportCharge()->evolution.isEmpty() == avecVentes) {
             state.SkipWithError("the month never showed");
             return;
         }
@@ -126,6 +126,23 @@ void BM_PageRapportsCeMois(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+}
+
+void BM_PageRapportsCeMois(benchmark::State& state) {
+    pageRapportsCeMois(state, banc(), true);
+}
+
+// The floor under that figure: the same page on a file with no product, sale or purchase, whose
+// reads answer at once; what is left is the page building, filling and showing itself.
+std::unique_ptr<mesure::BancDonnees> g_bancVide;
+
+void BM_PageRapportsFichierVide(benchmark::State& state) {
+    if (!g_bancVide) {
+        g_bancVide = std::make_unique<mesure::BancDonnees>(mesure::Volumes{});
+        g_bancVide->connecter({QStringLiteral("rapports.voir"), QStringLiteral("finances.statistiques"),
+                               QStringLiteral("rapports.exporter")});
+    }
+    pageRapportsCeMois(state, *g_bancVide, false);
 }
 
 // The same three reads, called one after the other on the window's thread.
@@ -171,6 +188,7 @@ void BM_ZipDesNeufParties(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PageRapportsCeMois)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_PageRapportsFichierVide)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_ServiceCeMois)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_RapportPdf)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 BENCHMARK(BM_RapportClasseur)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
@@ -186,7 +204,12 @@ ZELVAN_BANC_PRINCIPAL(reports_exports_bench) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     g_banc.reset();
+    g_bancVide.reset();
     releve.ratio("reports_page_load_vs_service", "BM_PageRapportsCeMois", "BM_ServiceCeMois", "1.2");
+    // The page cannot show before the service has read: its time plus the page's own with
+    // nothing to read is a floor under the first figure; above the goal, the goal is out of reach.
+    releve.ratioSomme("reports_page_load_floor_service_plus_empty_page", "BM_ServiceCeMois",
+                      "BM_PageRapportsFichierVide", "BM_ServiceCeMois", "1.2");
     releve.ratioSecondes("report_pdf_vs_1s", "BM_RapportPdf", 1.0, "0.3");
     releve.ratio("report_xlsx_vs_bare_zip", "BM_RapportClasseur", "BM_ZipDesNeufParties", "1.5");
     benchmark::Shutdown();

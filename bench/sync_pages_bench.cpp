@@ -104,6 +104,39 @@ void BM_PageFileOuverture(benchmark::State& state) {
     }
 }
 
+// The floor under the first figure: the same page over a queue that holds no event, so that
+// its read returns at once and what is left is building and laying out the page itself.
+std::unique_ptr<mesure::BancDonnees> g_bancVide;
+
+void BM_PageFileVideOuverture(benchmark::State& state) {
+    if (!g_bancVide) {
+        mesure::Volumes v;
+        v.modeSynchronisation = QStringLiteral("hybride");
+        g_bancVide = std::make_unique<mesure::BancDonnees>(v);
+        g_bancVide->connecter({});
+    }
+    FileSynchronisation& file = *g_bancVide->services().syncEngine().fileSynchronisation();
+    QWidget fenetre;
+    auto* disposition = new QVBoxLayout(&fenetre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    fenetre.resize(1024, 768);
+    fenetre.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto* page = new SynchronisationOutboxPage(file);
+        disposition->addWidget(page);
+        while (page->chargement())
+            mesure::attendreEvenementBanc();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!page->evenements().isEmpty())
+            state.SkipWithError("the empty queue showed events");
+        delete page;
+    }
+}
+
 // The first page by hand: the same statement, its hundred rows stepped and their columns read.
 void BM_SelectNu100(benchmark::State& state) {
     mesure::BancDonnees& b = bancFile();
@@ -135,6 +168,11 @@ BENCHMARK(BM_PageFileOuverture)
     ->Iterations(20)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFileVideOuverture)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectNu100)->UseManualTime()->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -149,8 +187,13 @@ ZELVAN_BANC_PRINCIPAL(sync_pages_bench) {
     mesure::ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     releve.ratio("outbox_page_open_vs_bare_select", "BM_PageFileOuverture", "BM_SelectNu100", "1.5");
+    // The page cannot show its rows before they are read: the bare read plus the page's own time
+    // over an empty queue is a floor under the first figure; above the goal, it is out of reach.
+    releve.ratioSomme("outbox_page_open_floor_select_plus_empty_page", "BM_SelectNu100",
+                      "BM_PageFileVideOuverture", "BM_SelectNu100", "1.5");
     std::fflush(stdout);
     benchmark::Shutdown();
     g_banc.reset();
+    g_bancVide.reset();
     return 0;
 }

@@ -38,6 +38,16 @@ void ReleveRatios::ratio(const char* nom, const char* systeme, const char* base,
     std::fflush(stdout);
 }
 
+void ReleveRatios::ratioSomme(const char* nom, const char* premier, const char* second, const char* base,
+                              const char* but) const {
+    const auto a = temps(premier);
+    const auto b = temps(second);
+    const auto c = temps(base);
+    if (a && b && c && *c > 0)
+        std::printf("ratio %s %.3f goal %s\n", nom, (*a + *b) / *c, but);
+    std::fflush(stdout);
+}
+
 void ReleveRatios::ratioSecondes(const char* nom, const char* systeme, double secondes,
                                  const char* but) const {
     if (const auto s = temps(systeme))

@@ -21,6 +21,10 @@ public:
     std::optional<double> temps(const std::string& nom) const;
     // system ÷ baseline, when both ran.
     void ratio(const char* nom, const char* systeme, const char* base, const char* but) const;
+    // (first + second) ÷ baseline, when all three ran: a floor made of two parts measured apart,
+    // as the baseline's own work plus what a page costs with nothing to read.
+    void ratioSomme(const char* nom, const char* premier, const char* second, const char* base,
+                    const char* but) const;
     // A time against a fixed bound in seconds (a commit "well under a second").
     void ratioSecondes(const char* nom, const char* systeme, double secondes, const char* but) const;
 
