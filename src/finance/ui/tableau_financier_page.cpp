@@ -387,8 +387,8 @@ TableauFinancierPage::TableauFinancierPage(Services services, Ouvertures ouvertu
     connect(m_chips, &FilterChips::valeurChoisie, this,
             [this](const QVariant& v) { selectionnerPeriode(static_cast<PeriodeFinanciere>(v.toInt())); });
 
+    // Applies the texts once (the chips and the empty content are built there).
     connectRetranslation();
-    retranslate();
     // The first load starts when the guarded content first shows.
     QTimer::singleShot(0, this, [this] { demarrer(); });
 }
