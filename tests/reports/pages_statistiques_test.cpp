@@ -8,6 +8,7 @@
 #include "core/app_settings_service.h"
 #include "core/services_core.h"
 #include "core/statistique_format.h"
+#include "core/texte_recherche.h"
 #include "reports/ui/colonne_defilante.h"
 #include "reports/ui/modele_lignes_calculees.h"
 #include "reports/ui/statistique_charts.h"
@@ -32,6 +33,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -506,6 +508,51 @@ TEST_F(PagesStatistiquesTest, LaValorisationFiltreUneFoisParChangement) {
     test::finirTaches();
     EXPECT_FALSE(page->categorie().has_value());
     test::verifierNomsAccessibles(page);
+}
+
+// The page's search scans the folded names and categories of the whole analysis as one text:
+// its rows must be those the reference filter keeps, for searches found in a name, in a
+// category, in both, nowhere, with accents and case to fold, and across the end of a name and
+// the start of its category (which no product holds).
+TEST_F(PagesStatistiquesTest, LaRechercheDeLaValorisationRetientCeQueRetientLeFiltre) {
+    connecter({QStringLiteral("finances.valeur_stock")});
+    ValorisationStockPage* page = ouvrirValorisation();
+    ASSERT_TRUE(page->analyse().has_value());
+    page->basculerProduits();
+    const QList<ValorisationProduit> tous = page->analyse()->produits;
+    ASSERT_FALSE(tous.isEmpty());
+    const QString nom = TexteRecherche::plier(tous.first().nom);
+    const QString categorie = TexteRecherche::plier(tous.first().categorie);
+    const QStringList recherches{QStringLiteral("RIZ"),
+                                 QStringLiteral("épicerie"),
+                                 QStringLiteral("e"),
+                                 QStringLiteral(" kg "),
+                                 QStringLiteral("zzz"),
+                                 nom,
+                                 categorie,
+                                 nom.right(2) + categorie.left(2)};
+    const auto noms = [](const QList<ValorisationProduit>& produits) {
+        QStringList r;
+        for (const ValorisationProduit& p : produits) {
+            r << p.nom;
+        }
+        return r;
+    };
+    for (const std::optional<QString>& filtre :
+         {std::optional<QString>(), std::optional(tous.first().categorie)}) {
+        page->setCategorie(filtre);
+        for (const QString& recherche : recherches) {
+            page->setRecherche(recherche);
+            EXPECT_EQ(noms(page->produitsAffiches()),
+                      noms(ValorisationStockPage::filtrer(tous, recherche, filtre, page->tri())))
+                << recherche.toStdString() << " / " << filtre.value_or(QString()).toStdString();
+        }
+    }
+    // Found in its name and its category alike, a product shows once.
+    page->setCategorie(std::nullopt);
+    page->setRecherche(categorie.left(3));
+    const QStringList montres = noms(page->produitsAffiches());
+    EXPECT_EQ(montres.size(), QSet<QString>(montres.begin(), montres.end()).size());
 }
 
 TEST_F(PagesStatistiquesTest, LaValorisationSansLeDroitEstRefusee) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zelvan {
@@ -40,9 +41,15 @@ QString grouperEntier(double valeur) {
 struct ValorisationChargee {
     AnalyseValorisationStock analyse;
     QString devise;
-    // Each product's name and category folded, in the analysis's order.
-    QList<QPair<QString, QString>> plies;
+    // Each product's name and category folded, in the analysis's order, as one text; where
+    // each product's part of it starts.
+    QString textePlie;
+    QList<qsizetype> debutsPlies;
 };
+
+// Closes each folded field of the search text: a control character that no search typed in a
+// line holds, so that a match never runs from one field into the next.
+constexpr QChar separateurPlie(0x1F);
 
 SegmentCarte segmentValo(const QString& texte, QRgb couleur = ModuleTheme::onSurfaceVariant,
                          bool gras = false) {
@@ -278,10 +285,15 @@ void ValorisationStockPage::charger() {
             r.devise = reglages.chargerDevise();
             // Folded here, off the window's thread: on a large catalogue folding every name
             // would hold the window for several frames.
-            r.plies.reserve(r.analyse.produits.size());
+            r.debutsPlies.reserve(r.analyse.produits.size());
             for (const ValorisationProduit& p : r.analyse.produits) {
-                r.plies << qMakePair(TexteRecherche::plier(p.nom), TexteRecherche::plier(p.categorie));
+                r.debutsPlies << r.textePlie.size();
+                r.textePlie += TexteRecherche::plier(p.nom);
+                r.textePlie += separateurPlie;
+                r.textePlie += TexteRecherche::plier(p.categorie);
+                r.textePlie += separateurPlie;
             }
+            r.textePlie.squeeze();
             return r;
         },
         [this](const ValorisationChargee& r) {
@@ -290,7 +302,8 @@ void ValorisationStockPage::charger() {
             m_chargement = false;
             ++m_generation;
             // The names are folded once per load; a keystroke compares the folded texts only.
-            m_plies = r.plies;
+            m_textePlie = r.textePlie;
+            m_debutsPlies = r.debutsPlies;
             if (m_categorie) {
                 const bool existe =
                     std::any_of(r.analyse.categories.begin(), r.analyse.categories.end(),
@@ -406,17 +419,34 @@ void ValorisationStockPage::recalculerSiBesoin() {
         return;
     }
     const QList<ValorisationProduit>& produits = m_analyse->produits;
-    m_filtres.reserve(produits.size());
-    for (qsizetype i = 0; i < produits.size(); ++i) {
-        const ValorisationProduit& p = produits[i];
-        if (m_categorie && p.categorie != *m_categorie) {
-            continue;
+    const auto retenir = [this](const ValorisationProduit& p) {
+        if (!m_categorie || p.categorie == *m_categorie) {
+            m_filtres << p;
         }
-        if (!cle.recherche.isEmpty() && !m_plies[i].first.contains(cle.recherche) &&
-            !m_plies[i].second.contains(cle.recherche)) {
-            continue;
+    };
+    if (cle.recherche.isEmpty()) {
+        m_filtres.reserve(produits.size());
+        for (const ValorisationProduit& p : produits) {
+            retenir(p);
         }
-        m_filtres << p;
+    } else if (!cle.recherche.contains(separateurPlie)) {
+        // Each match names the product whose part holds it; the scan then goes on from the next
+        // product's part, so that a product found in its name and its category counts once.
+        const qsizetype n = std::min(produits.size(), m_debutsPlies.size());
+        qsizetype depuis = 0;
+        while (depuis < m_textePlie.size()) {
+            const qsizetype trouve = m_textePlie.indexOf(cle.recherche, depuis);
+            if (trouve < 0) {
+                break;
+            }
+            const qsizetype i = std::upper_bound(m_debutsPlies.begin(), m_debutsPlies.begin() + n, trouve) -
+                                m_debutsPlies.begin() - 1;
+            if (i < 0 || i >= n) {
+                break;
+            }
+            retenir(produits[i]);
+            depuis = i + 1 < n ? m_debutsPlies[i + 1] : m_textePlie.size();
+        }
     }
     if (m_tri == Tri::nom) {
         // Lower-cased once per product rather than at every comparison.

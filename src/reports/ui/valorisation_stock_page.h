@@ -118,8 +118,11 @@ private:
     };
     CleModele m_cleModele;
     QList<ValorisationProduit> m_filtres;
-    // The folded name and category of each product of the analysis, in its order.
-    QList<QPair<QString, QString>> m_plies;
+    // The folded name and category of every product of the analysis, in its order, as one text
+    // (each field closed by a separator no search holds) with where each product's part starts:
+    // a keystroke scans that one text, instead of two strings per product spread over the heap.
+    QString m_textePlie;
+    QList<qsizetype> m_debutsPlies;
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_actualiser = nullptr;
