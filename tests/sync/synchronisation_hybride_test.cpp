@@ -326,8 +326,11 @@ TEST_F(SynchronisationHybride, APulledCopyOfAContestedCustomerWaitsInItsConflict
         << "the rest of the page lands";
     EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'C1'")), 0);
 
+    // Within one slice, a copy older than the one the conflict now holds leaves it as it is.
     SyncPullResult suivante;
-    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3)};
+    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3),
+                        client(QStringLiteral("C1"), QStringLiteral("Awa Ndiaye"), 3),
+                        client(QStringLiteral("C1"), QStringLiteral("Awa"), 2)};
     suivante.cursor = QStringLiteral("c-2");
     passerelle.pages = {suivante};
     passerelle.reponse = {};
