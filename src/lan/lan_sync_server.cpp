@@ -179,12 +179,15 @@ private:
             return;
         while (m_phase == Phase::Headers || m_phase == Phase::Body) {
             if (m_pending.isEmpty()) {
-                if (m_socket->bytesAvailable() <= 0)
+                if (m_socket->bytesAvailable() <= 0) {
+                    // A request cut short: its client may be holding the rest until what came
+                    // is acknowledged. A request read whole needs nothing: its reply carries
+                    // the acknowledgement.
+                    if (m_started)
+                        accuserReceptionSansDelai(m_socket->socketDescriptor());
                     return;
+                }
                 m_pending = m_socket->readAll();
-                // The client may be holding the rest of the request until these bytes are
-                // acknowledged.
-                accuserReceptionSansDelai(m_socket->socketDescriptor());
             }
             const size_t n = http_parser_execute(&m_parser, &m_settings, m_pending.constData(),
                                                  static_cast<size_t>(m_pending.size()));

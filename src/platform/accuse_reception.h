@@ -10,7 +10,7 @@ namespace zelvan {
 // reply (about 40 ms) stalls every such request by that much. This sends the pending
 // acknowledgement of a TCP socket now and acknowledges what it receives at once. The system
 // drops the option again once the socket replies, so that the server calls this each time it
-// has read from the socket. Elsewhere than on Linux it does nothing.
+// waits for the rest of a request. Elsewhere than on Linux it does nothing.
 void accuserReceptionSansDelai(qintptr descripteur);
 
 } // namespace zelvan

@@ -522,9 +522,9 @@ QString messageDe(const QFuture<void>& f) {
 }
 
 #if defined(Q_OS_LINUX)
-// The server's side of a connection sends its acknowledgement at once after each read, so that
-// a client holding its request's body until its headers are acknowledged never waits for the
-// delayed one.
+// The server's side of a connection sends its acknowledgement at once when it waits for the rest
+// of a request, so that a client holding that rest until what it sent is acknowledged never waits
+// for the delayed acknowledgement.
 TEST(LanSyncServerLife, AnAcceptedSocketAcknowledgesWhatItReadsAtOnce) {
     QTcpServer ecoute;
     ASSERT_TRUE(ecoute.listen(QHostAddress::LocalHost, 0));
