@@ -2,10 +2,12 @@
 // sale events over loopback HTTPS (the run's batches of 50, through the pinned gateway, the
 // listener and the server database), then device B pulls them in pages of 500 and applies them
 // with the inbound loop and the sales projection on its own database. The baseline writes the
-// same rows on B's file with bare prepared statements in the same page transactions, and sends
-// the same request bytes over one bare TLS socket to a server that answers each with the same
-// reply bytes. A second figure: this device's unacknowledged stock for one product with 500
-// pending sales against the bare SUM query over the same events.
+// same rows with bare prepared statements: the server's rows of each push (the product's stock,
+// the sale, the records of its event, aggregate and line, its change and the cursor) in one
+// transaction per push on a copy of the server's file, and B's rows in the same page
+// transactions on B's file; and it sends the same request bytes over one bare TLS socket to a
+// server that answers each with the same reply bytes. A second figure: this device's unacknowledged stock for
+// one product with 500 pending sales against the bare SUM query over the same events.
 #include "app/application_services.h"
 #include "banc.h"
 #include "banc_donnees.h"
@@ -120,6 +122,16 @@ struct BancVentes {
     std::vector<QByteArray> reponses;
     test::ServeurLanScripte nu;
     size_t suivante = 0;
+    // The bare side's server file: a copy of the server's, taken once the products are in.
+    QTemporaryDir dossierServeurBrut;
+    sqlite3* serveurBrut = nullptr;
+    qint64 curseurBrut = 0;
+    std::vector<qint64> versionsProduits = std::vector<qint64>(kProduits + 1, 1);
+
+    ~BancVentes() {
+        if (serveurBrut)
+            sqlite3_close(serveurBrut);
+    }
 
     BancVentes() {
         ApplicationServices& s = baseB.services();
@@ -156,6 +168,33 @@ struct BancVentes {
             ++suivante;
             return test::Scenario{200, corps};
         });
+        copierServeur();
+    }
+
+    // The server's file as it stands, copied for the bare side and opened as the server opens
+    // its own (write-ahead log, full synchronisation, the same cache).
+    void copierServeur() {
+        const std::string copie =
+            dossierServeurBrut.filePath(QStringLiteral("serveur_brut.db")).toStdString();
+        sqlite3* source = nullptr;
+        if (sqlite3_open(principal.serveur.database().path().toStdString().c_str(), &source) != SQLITE_OK)
+            mesure::arreter(source, "open server file");
+        sqlite3_stmt* vers = mesure::preparer(source, "VACUUM INTO ?1");
+        mesure::lierTexte(vers, 1, copie);
+        mesure::pas(source, vers);
+        sqlite3_finalize(vers);
+        sqlite3_close(source);
+        if (sqlite3_open(copie.c_str(), &serveurBrut) != SQLITE_OK)
+            mesure::arreter(serveurBrut, "open bare server file");
+        for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL",
+                                   "PRAGMA foreign_keys = ON", "PRAGMA cache_size = -16384"})
+            mesure::executerBrut(serveurBrut, pragma);
+        sqlite3_stmt* curseur =
+            mesure::preparer(serveurBrut, "SELECT COALESCE(MAX(cursor), 0) FROM sync_change_log");
+        if (sqlite3_step(curseur) != SQLITE_ROW)
+            mesure::arreter(serveurBrut, "cursor");
+        curseurBrut = sqlite3_column_int64(curseur, 0);
+        sqlite3_finalize(curseur);
     }
 
     // 10 000 sales pushed by A, then pulled and applied by B.
@@ -205,10 +244,85 @@ struct BancVentes {
         return true;
     }
 
+    // The rows the server writes for the same sales, by bare statements, one transaction per
+    // push of 50: the product's new stock and the sale as the server holds them, its event,
+    // aggregate and line recorded as processed, its change in the log and the log's cursor.
+    void ecrireServeurBrut() {
+        sqlite3* db = serveurBrut;
+        sqlite3_stmt* entite = mesure::preparer(
+            db, "INSERT OR REPLACE INTO sync_canonical_entities (entrepriseId, etablissementId, entityType, "
+                "entityId, serverVersion, deleted, payload) VALUES (1, 1, ?1, ?2, ?3, 0, ?4)");
+        sqlite3_stmt* evenementTraite = mesure::preparer(
+            db, "INSERT OR IGNORE INTO sync_processed_events (eventId, processedAtUtc) VALUES (?1, "
+                "'2026-12-17T09:00:00.000Z')");
+        sqlite3_stmt* agregatTraite =
+            mesure::preparer(db, "INSERT OR IGNORE INTO sync_processed_aggregates (entrepriseId, entityType, "
+                                 "aggregateSyncId) VALUES (1, 'saleAggregate', ?1)");
+        sqlite3_stmt* ligneTraitee =
+            mesure::preparer(db, "INSERT OR IGNORE INTO sync_processed_lines (entrepriseId, entityType, "
+                                 "aggregateSyncId, lineSyncId) VALUES (1, 'saleAggregate', ?1, ?2)");
+        sqlite3_stmt* changement = mesure::preparer(
+            db, "INSERT INTO sync_change_log (cursor, entrepriseId, etablissementId, entityType, entityId, "
+                "operation, serverVersion, payload) VALUES (?1, 1, 1, 'saleAggregate', ?2, 'create', 1, ?3)");
+        sqlite3_stmt* curseur = mesure::preparer(
+            db, "INSERT OR REPLACE INTO server_metadata (key, value) VALUES ('lastCursor', ?1)");
+        sqlite3_stmt* tenant = mesure::preparer(
+            db, "INSERT OR IGNORE INTO sync_tenants (entrepriseId, metadata) VALUES (1, '{}')");
+        for (int debut = 0; debut < kVentes; debut += kLotPush) {
+            mesure::executerBrut(db, "BEGIN IMMEDIATE");
+            for (int i = debut; i < debut + kLotPush; ++i) {
+                const QString reference = QStringLiteral("VTE-S%1-%2").arg(serie).arg(i);
+                const std::string ref = reference.toStdString();
+                const int p = i % kProduits + 1;
+                const qint64 version = ++versionsProduits[static_cast<size_t>(p)];
+                const qint64 stockApres = 1000000000 - version;
+                const std::string produit = "product-" + std::to_string(p);
+                mesure::lierTexte(entite, 1, "product");
+                mesure::lierTexte(entite, 2, produit);
+                sqlite3_bind_int64(entite, 3, version);
+                mesure::lierTexte(entite, 4,
+                                  R"({"syncId":")" + produit + R"(","nom":"Produit )" + std::to_string(p) +
+                                      R"(","prixAchat":500,"prixVente":750,"stock":)" +
+                                      std::to_string(stockApres) + "}");
+                mesure::pas(db, entite);
+                QString vente = venteJson(reference, p);
+                vente.replace(QStringLiteral(R"("codeBarres":null})"),
+                              QStringLiteral(R"("codeBarres":null,"serverStockAfter":%1})").arg(stockApres));
+                vente.chop(1);
+                vente += QStringLiteral(R"(,"eventId":"%1-e"})").arg(reference);
+                const std::string payload = vente.toStdString();
+                mesure::lierTexte(entite, 1, "saleAggregate");
+                mesure::lierTexte(entite, 2, ref);
+                sqlite3_bind_int64(entite, 3, 1);
+                mesure::lierTexte(entite, 4, payload);
+                mesure::pas(db, entite);
+                mesure::lierTexte(evenementTraite, 1, ref + "-e");
+                mesure::pas(db, evenementTraite);
+                mesure::lierTexte(agregatTraite, 1, ref);
+                mesure::pas(db, agregatTraite);
+                mesure::lierTexte(ligneTraitee, 1, ref);
+                mesure::lierTexte(ligneTraitee, 2, ref + "-l");
+                mesure::pas(db, ligneTraitee);
+                sqlite3_bind_int64(changement, 1, ++curseurBrut);
+                mesure::lierTexte(changement, 2, ref);
+                mesure::lierTexte(changement, 3, payload);
+                mesure::pas(db, changement);
+                mesure::lierTexte(curseur, 1, std::to_string(curseurBrut));
+                mesure::pas(db, curseur);
+            }
+            mesure::pas(db, tenant);
+            mesure::executerBrut(db, "COMMIT");
+        }
+        for (sqlite3_stmt* st :
+             {entite, evenementTraite, agregatTraite, ligneTraitee, changement, curseur, tenant})
+            sqlite3_finalize(st);
+    }
+
     // The rows the projection writes for the same sales, by bare statements, one transaction
     // per page.
     void ecrireBrut() {
         ++serie;
+        ecrireServeurBrut();
         sqlite3* db = baseB.brut();
         sqlite3_stmt* entete =
             mesure::preparer(db, "INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "

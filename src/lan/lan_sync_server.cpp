@@ -1,6 +1,7 @@
 #include "lan/lan_sync_server.h"
 
 #include "lan/lan_http_io.h"
+#include "platform/accuse_reception.h"
 #include "sync/lan_http_failure.h"
 #include "sync_server/lan_json_body.h"
 
@@ -34,6 +35,9 @@ public:
         : QObject(&server), m_server(server), m_socket(socket) {
         m_socket->setParent(this);
         m_socket->setReadBufferSize(kReadBuffer);
+        // A reply is one write: it leaves at once, whatever of the previous one is still
+        // unacknowledged.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         http_parser_settings_init(&m_settings);
         m_settings.on_message_begin = [](http_parser* p) { return self(p)->messageBegin(); };
         m_settings.on_url = [](http_parser* p, const char* at, size_t n) { return self(p)->url(at, n); };
@@ -175,8 +179,14 @@ private:
             return;
         while (m_phase == Phase::Headers || m_phase == Phase::Body) {
             if (m_pending.isEmpty()) {
-                if (m_socket->bytesAvailable() <= 0)
+                if (m_socket->bytesAvailable() <= 0) {
+                    // A request cut short: its client may be holding the rest until what came
+                    // is acknowledged. A request read whole needs nothing: its reply carries
+                    // the acknowledgement.
+                    if (m_started)
+                        accuserReceptionSansDelai(m_socket->socketDescriptor());
                     return;
+                }
                 m_pending = m_socket->readAll();
             }
             const size_t n = http_parser_execute(&m_parser, &m_settings, m_pending.constData(),

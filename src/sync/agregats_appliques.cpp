@@ -3,8 +3,8 @@
 #include "core/format_error.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QTimeZone>
+#include <cmath>
 
 namespace zelvan {
 
@@ -53,17 +53,74 @@ void AgregatsAppliques::oublier(DatabaseExecutor& transaction, const QString& ag
                           {entrepriseId, etablissementId, aggregateType, aggregateSyncId});
 }
 
+namespace {
+
+// Whole numbers up to 2^53 are exact in a double.
+constexpr double kEntierExact = 9007199254740992.0;
+
+// A pulled value as JSON, read straight from the map the wire gave. A decimal that holds a
+// whole number reads as that integer (a quantity sent as 2.0 is the integer 2), as a JSON
+// text of it would read, so that the contracts' integer checks and the stored text do not
+// depend on how the sender wrote the number.
+nlohmann::ordered_json versJson(const QVariant& valeur) {
+    switch (valeur.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return nullptr;
+    case QMetaType::Bool:
+        return valeur.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return static_cast<std::int64_t>(valeur.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return static_cast<std::uint64_t>(valeur.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = valeur.toDouble();
+        if (!std::isfinite(d))
+            return nullptr;
+        if (std::abs(d) <= kEntierExact && std::trunc(d) == d)
+            return static_cast<std::int64_t>(d);
+        return d;
+    }
+    case QMetaType::QVariantList: {
+        auto tableau = nlohmann::ordered_json::array();
+        for (const QVariant& element : valeur.toList())
+            tableau.push_back(versJson(element));
+        return tableau;
+    }
+    case QMetaType::QVariantMap: {
+        // A map's keys in their order (the map's own), as an object's are written.
+        auto objet = nlohmann::ordered_json::object();
+        const QVariantMap map = valeur.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            objet[it.key().toStdString()] = versJson(it.value());
+        return objet;
+    }
+    default:
+        return valeur.toString().toStdString();
+    }
+}
+
+} // namespace
+
 nlohmann::ordered_json AgregatsAppliques::json(const QVariantMap& donnees, std::optional<QString>* eventId) {
-    QVariantMap copie = donnees;
-    const QVariant evenement = copie.take(QStringLiteral("eventId"));
     if (eventId) {
+        const QVariant evenement = donnees.value(QStringLiteral("eventId"));
         *eventId = evenement.isValid() && !evenement.isNull() ? std::optional<QString>(evenement.toString())
                                                               : std::nullopt;
     }
-    const QByteArray texteJson = QJsonDocument::fromVariant(copie).toJson(QJsonDocument::Compact);
-    auto resultat = nlohmann::ordered_json::parse(texteJson.constData(), nullptr, false);
-    if (resultat.is_discarded() || !resultat.is_object())
-        throw FormatError(QStringLiteral("Agrégat distant illisible."));
+    auto resultat = nlohmann::ordered_json::object();
+    for (auto it = donnees.cbegin(); it != donnees.cend(); ++it) {
+        if (it.key() != QLatin1String("eventId"))
+            resultat[it.key().toStdString()] = versJson(it.value());
+    }
     return resultat;
 }
 

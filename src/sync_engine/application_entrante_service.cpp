@@ -217,6 +217,7 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                 tranche = {};
                 m_c.verifierPortee();
                 const auto debut = m_c.horloge();
+                ConflitsRetenus retenus = conflitsRetenus(transaction, entrepriseId, etablissementId);
                 // A slice stops before the change that would take it past the budget: the
                 // mean cost of the changes it wrote stands for the next one (a version already
                 // held costs next to nothing and is left out).
@@ -244,7 +245,7 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                         ++tranche.ignores;
                         continue;
                     }
-                    if (retenuParConflit(transaction, changement, entrepriseId, etablissementId)) {
+                    if (retenuParConflit(transaction, changement, retenus)) {
                         ++tranche.ignores;
                         continue;
                     }
@@ -299,24 +300,35 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
     return bilan;
 }
 
+ApplicationEntranteService::ConflitsRetenus
+ApplicationEntranteService::conflitsRetenus(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                            qint64 etablissementId) {
+    ConflitsRetenus retenus;
+    // In the order of their ids, so that an entity's newest conflict is the one kept.
+    transaction.rawQueryEach(
+        QStringLiteral("SELECT entityType, entityId, id, serverVersion FROM sync_conflicts WHERE "
+                       "entrepriseId = ? AND etablissementId = ? AND status = 'open' AND "
+                       "(CASE WHEN json_valid(localData) THEN json_extract(localData, '$.kind') END) "
+                       "IS NOT 'inbound' ORDER BY id"),
+        {entrepriseId, etablissementId}, [&retenus](const SqlRowView& ligne) {
+            retenus.insert({ligne.text(0), ligne.text(1)}, ConflitRetenu{ligne.integer(2), ligne.integer(3)});
+        });
+    return retenus;
+}
+
 bool ApplicationEntranteService::retenuParConflit(DatabaseExecutor& transaction,
-                                                  const SyncRemoteChange& changement, qint64 entrepriseId,
-                                                  qint64 etablissementId) {
+                                                  const SyncRemoteChange& changement,
+                                                  ConflitsRetenus& retenus) {
     // While this device's own edit of a plain entity waits on the user's choice, the pulled
     // copy must not overwrite it: "Garder local" would send an edit the screen no longer
     // shows. A newer server copy goes into the open conflict instead, so that "Garder
     // serveur" applies it and "Garder local" expects its version.
-    if (estAgregat(changement.entityType))
+    if (retenus.isEmpty() || estAgregat(changement.entityType))
         return false;
-    const auto conflit = transaction.firstRow(
-        QStringLiteral("SELECT id, serverVersion FROM sync_conflicts WHERE entrepriseId = ? AND "
-                       "etablissementId = ? AND entityType = ? AND entityId = ? AND status = 'open' AND "
-                       "(CASE WHEN json_valid(localData) THEN json_extract(localData, '$.kind') END) "
-                       "IS NOT 'inbound' ORDER BY id DESC LIMIT 1"),
-        {entrepriseId, etablissementId, changement.entityType, changement.entityId});
-    if (!conflit)
+    const auto conflit = retenus.find({changement.entityType, changement.entityId});
+    if (conflit == retenus.end())
         return false;
-    if (changement.serverVersion > conflit->value(QStringLiteral("serverVersion")).toLongLong()) {
+    if (changement.serverVersion > conflit->serverVersion) {
         nlohmann::ordered_json serveur = nlohmann::ordered_json::object();
         if (changement.operation == SyncOperation::Delete)
             serveur["tombstone"] = true;
@@ -324,8 +336,8 @@ bool ApplicationEntranteService::retenuParConflit(DatabaseExecutor& transaction,
             serveur = SyncPayloadBuilder::versJson(QVariant(changement.data));
         transaction.rawUpdate(
             QStringLiteral("UPDATE sync_conflicts SET serverData = ?, serverVersion = ? WHERE id = ?"),
-            {QString::fromStdString(serveur.dump()), changement.serverVersion,
-             conflit->value(QStringLiteral("id"))});
+            {QString::fromStdString(serveur.dump()), changement.serverVersion, conflit->id});
+        conflit->serverVersion = changement.serverVersion;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 #include <chrono>
@@ -91,10 +92,22 @@ public:
     // Sorted by priority, the server's order kept within one.
     static QList<SyncRemoteChange> ordonner(const QList<SyncRemoteChange>& changements);
     static bool estAgregat(const QString& typeEntite);
+    // The plain entities of the context whose own edit waits in an open conflict (not an
+    // "inbound" one), by entity type and id: the newest such conflict's id and server version.
+    struct ConflitRetenu {
+        qint64 id = 0;
+        qint64 serverVersion = 0;
+    };
+    using ConflitsRetenus = QHash<QPair<QString, QString>, ConflitRetenu>;
+    // Read once per slice: the changes a slice applies open no such conflict (a refused
+    // change's conflict is an "inbound" one).
+    static ConflitsRetenus conflitsRetenus(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                           qint64 etablissementId);
     // A plain entity whose own edit is held by an open conflict keeps its row; the pulled
-    // copy refreshes the conflict's server side. True when the change was held that way.
+    // copy refreshes the conflict's server side (and `retenus` with it). True when the change
+    // was held that way.
     static bool retenuParConflit(DatabaseExecutor& transaction, const SyncRemoteChange& changement,
-                                 qint64 entrepriseId, qint64 etablissementId);
+                                 ConflitsRetenus& retenus);
 
     // Applies the account snapshots of a later pull (each the change of one security revision)
     // in its own transaction; throws to refuse them whole. Returns the users it left out, by

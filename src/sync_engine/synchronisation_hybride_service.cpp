@@ -169,38 +169,40 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
     QHash<QString, SyncOutboxEvent> parId;
     for (const SyncOutboxEvent& evenement : reclames)
         parId.insert(evenement.eventId, evenement);
+    // The answers to one push are written in one transaction, one commit for the batch: the
+    // server keeps what it accepted, and a batch whose answers were not all written is claimed
+    // again and answered again.
     surBase([&] {
-        auto base = m_c.database.database();
-        for (const SyncEventAck& ack : reponse.accepted) {
-            const auto it = parId.constFind(ack.eventId);
-            if (it == parId.cend())
-                continue;
-            m_c.outbox.markSynced(*base, ack.eventId, ack.serverVersion);
-            // An aggregate's own copy comes back in the pull with the server's stock figures
-            // after it; holding its version now would skip them and leave this device's stock
-            // short of the other devices' operations the server put before it.
-            if (ack.serverVersion && !ApplicationEntranteService::estAgregat(it->entityType))
-                m_entrant->_saveEntityVersionWithExecutor(*base, it->entityType, it->entityId,
-                                                          *ack.serverVersion, it->entrepriseId,
-                                                          it->etablissementId);
-        }
-        for (const SyncEventAck& ack : reponse.rejected) {
-            if (parId.contains(ack.eventId))
-                m_c.outbox.markFailure(*base, ack.eventId, SyncFailureCategory::ContractPermanent,
-                                       ack.message.value_or(messageRejet()));
-        }
-        for (const SyncEventAck& ack : reponse.conflicts) {
-            const auto it = parId.constFind(ack.eventId);
-            if (it == parId.cend())
-                continue;
-            base->transaction([&](DatabaseExecutor& transaction) {
+        m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
+            for (const SyncEventAck& ack : reponse.accepted) {
+                const auto it = parId.constFind(ack.eventId);
+                if (it == parId.cend())
+                    continue;
+                m_c.outbox.markSynced(transaction, ack.eventId, ack.serverVersion);
+                // An aggregate's own copy comes back in the pull with the server's stock figures
+                // after it; holding its version now would skip them and leave this device's stock
+                // short of the other devices' operations the server put before it.
+                if (ack.serverVersion && !ApplicationEntranteService::estAgregat(it->entityType))
+                    m_entrant->_saveEntityVersionWithExecutor(transaction, it->entityType, it->entityId,
+                                                              *ack.serverVersion, it->entrepriseId,
+                                                              it->etablissementId);
+            }
+            for (const SyncEventAck& ack : reponse.rejected) {
+                if (parId.contains(ack.eventId))
+                    m_c.outbox.markFailure(transaction, ack.eventId, SyncFailureCategory::ContractPermanent,
+                                           ack.message.value_or(messageRejet()));
+            }
+            for (const SyncEventAck& ack : reponse.conflicts) {
+                const auto it = parId.constFind(ack.eventId);
+                if (it == parId.cend())
+                    continue;
                 m_conflits.upsert(transaction, *it, ack.message.value_or(QStringLiteral("{}")),
                                   ack.serverVersion.value_or(0));
                 // No claim takes it again before the conflict is settled.
                 m_c.outbox.markConflict(transaction, ack.eventId, messageConflit(),
                                         ack.serverVersion.value_or(0));
-            });
-        }
+            }
+        });
     });
 
     qint64 recus = 0;

@@ -1,10 +1,18 @@
+#include "platform/accuse_reception.h"
 #include "support_lan.h"
 #include "sync/sync_wire.h"
 #include "sync_server/support_corps.h"
 
 #include <QMutex>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 using namespace zelvan;
 using namespace zelvan::test;
@@ -512,6 +520,35 @@ QString messageDe(const QFuture<void>& f) {
         return e.message();
     }
 }
+
+#if defined(Q_OS_LINUX)
+// The server's side of a connection sends its acknowledgement at once when it waits for the rest
+// of a request, so that a client holding that rest until what it sent is acknowledged never waits
+// for the delayed acknowledgement.
+TEST(LanSyncServerLife, AnAcceptedSocketAcknowledgesWhatItReadsAtOnce) {
+    QTcpServer ecoute;
+    ASSERT_TRUE(ecoute.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, ecoute.serverPort());
+    ASSERT_TRUE(ecoute.waitForNewConnection(5000));
+    QTcpSocket* accepte = ecoute.nextPendingConnection();
+    ASSERT_NE(accepte, nullptr);
+    const int fd = static_cast<int>(accepte->socketDescriptor());
+    const auto immediat = [fd] {
+        int valeur = -1;
+        socklen_t taille = sizeof valeur;
+        EXPECT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &valeur, &taille), 0);
+        return valeur;
+    };
+    // The system's own mode once the socket has replied: acknowledgements held back.
+    const int non = 0;
+    ASSERT_EQ(setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &non, sizeof non), 0);
+    ASSERT_EQ(immediat(), 0);
+    accuserReceptionSansDelai(accepte->socketDescriptor());
+    EXPECT_EQ(immediat(), 1);
+    accuserReceptionSansDelai(-1); // a closed socket: nothing to do
+}
+#endif
 
 TEST(LanSyncServerLife, OnlyAnExplicitAddressIsBound) {
     Ecoute ecoute;

@@ -245,6 +245,41 @@ TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndKeepsTheCurso
     EXPECT_TRUE(passerelle.curseurs.isEmpty()) << "no pull after a failed push";
 }
 
+TEST_F(SynchronisationHybride, APushsAnswersAreRecordedTogetherOrTheBatchIsClaimedAndAnsweredAgain) {
+    const QString accepte = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const QString rejete = clientLocal(QStringLiteral("C2"), QStringLiteral("Binta"));
+    const QString conteste = clientLocal(QStringLiteral("C3"), QStringLiteral("Coumba"));
+    passerelle.reponse.accepted = {{accepte, 5, std::nullopt}};
+    passerelle.reponse.rejected = {{rejete, std::nullopt, std::nullopt}};
+    passerelle.reponse.conflicts = {
+        {conteste, 2, QStringLiteral("{\"nom\":\"Coumba S\",\"syncId\":\"C3\"}")}};
+    // The last answer cannot be written: none of the batch's is.
+    db().execute(QStringLiteral("CREATE TRIGGER refus_conflit BEFORE INSERT ON sync_conflicts BEGIN "
+                                "SELECT RAISE(ABORT, 'disque plein'); END"));
+    SynchronisationHybrideService service(collaborateurs());
+    EXPECT_ANY_THROW(service.synchroniserMaintenant());
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'processing'")), 3);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state")), 0);
+    EXPECT_TRUE(passerelle.curseurs.isEmpty()) << "no pull after answers that were not recorded";
+
+    // Once the claim has lapsed the same events go again, and the server's answers, the same
+    // for events it already holds, are recorded.
+    db().execute(QStringLiteral("DROP TRIGGER refus_conflit"));
+    horloge.avancer((SynchronisationOutboxService::delaiReprise + 1) * 1000000);
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(r.acceptedCount + r.rejectedCount + r.conflictCount, 3);
+    ASSERT_EQ(passerelle.lots.size(), 2);
+    EXPECT_EQ(passerelle.lots[1].events.size(), 3);
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {accepte}).toString(),
+              "synced");
+    EXPECT_EQ(n(QStringLiteral("SELECT serverVersion FROM sync_entity_state WHERE entityId = 'C1'")), 5);
+    EXPECT_EQ(v(QStringLiteral("SELECT lastError FROM sync_outbox WHERE eventId = ?"), {rejete}).toString(),
+              QStringLiteral("contractPermanent: Événement rejeté."));
+    EXPECT_EQ(
+        n(QStringLiteral("SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open' AND entityId = 'C3'")),
+        1);
+}
+
 TEST_F(SynchronisationHybride, ASecondRunWhileOneIsUnderWayStartsNothingAndACancelledScopeStopsTheRun) {
     SynchronisationHybrideService service(collaborateurs());
     std::optional<QString> refus;
@@ -326,8 +361,11 @@ TEST_F(SynchronisationHybride, APulledCopyOfAContestedCustomerWaitsInItsConflict
         << "the rest of the page lands";
     EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_entity_state WHERE entityId = 'C1'")), 0);
 
+    // Within one slice, a copy older than the one the conflict now holds leaves it as it is.
     SyncPullResult suivante;
-    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3)};
+    suivante.changes = {client(QStringLiteral("C1"), QStringLiteral("Awa Sow"), 3),
+                        client(QStringLiteral("C1"), QStringLiteral("Awa Ndiaye"), 3),
+                        client(QStringLiteral("C1"), QStringLiteral("Awa"), 2)};
     suivante.cursor = QStringLiteral("c-2");
     passerelle.pages = {suivante};
     passerelle.reponse = {};
