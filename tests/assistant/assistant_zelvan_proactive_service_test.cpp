@@ -336,6 +336,80 @@ TEST_F(InsightsTest, LesFiguresSontLuesSousLeursDroitsDansLeContexte) {
     EXPECT_FALSE(c.clientPrincipal);
 }
 
+// The dormant counts against the plain reading of their rule, one statement per product:
+// its stock above zero and no sale of the context, cancelled ones aside, since each bound.
+TEST_F(InsightsTest, LesProduitsDormantsSontCeuxSansVenteDepuisChaqueBorne) {
+    int numero = 0;
+    const auto produit = [&](const QString& nom, double stock, bool actif = true, qint64 etablissement = 0) {
+        return services.db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "actif, syncId, entrepriseId, etablissementId) VALUES (?, 'Épicerie', 300, 500, "
+                           "?, ?, ?, ?, ?, ?)"),
+            {nom, stock, static_cast<qint64>(stock * 2), actif ? 1 : 0,
+             QStringLiteral("dormant-%1").arg(++numero), entrepriseId,
+             etablissement ? etablissement : etablissementId});
+    };
+    const auto vente = [&](qint64 produitId, const char* date, const char* statut = "VALIDE",
+                           qint64 etablissement = 0) {
+        const qint64 id = services.db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, nombreArticlesX2, modePaiement, reference, statut, entrepriseId, "
+                           "etablissementId) VALUES (?, 100, 0, 100, 1, 2, 'ESPECES', ?, ?, ?, ?)"),
+            {QString::fromLatin1(date), QStringLiteral("VTE-DORMANT-%1").arg(++numero),
+             QString::fromLatin1(statut), entrepriseId, etablissement ? etablissement : etablissementId});
+        services.db().rawInsert(
+            QStringLiteral(
+                "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) VALUES (?, ?, "
+                "'ligne', 1, 2, 0, 100, 100, 100)"),
+            {id, produitId});
+    };
+    // Today is 5 March 2025: the bounds are 3 February, 4 January and 5 December.
+    const qint64 ailleurs = etablissementId + 1000;
+    vente(produit(QStringLiteral("Sucre"), 5), "2025-02-24T10:00:00.000000");
+    vente(produit(QStringLiteral("Farine"), 5), "2025-02-03T08:00:00.000000");
+    vente(produit(QStringLiteral("Sel"), 5), "2025-02-02T23:59:00.000000");
+    vente(produit(QStringLiteral("Thé"), 5), "2025-01-10T10:00:00.000000");
+    vente(produit(QStringLiteral("Café"), 5), "2024-12-20T10:00:00.000000");
+    vente(produit(QStringLiteral("Pâtes"), 5), "2024-11-01T10:00:00.000000");
+    produit(QStringLiteral("Beurre"), 5);
+    // Half a jar in stock; its recent sale was cancelled.
+    const qint64 miel = produit(QStringLiteral("Miel"), 0.5);
+    vente(miel, "2024-12-20T10:00:00.000000");
+    vente(miel, "2025-03-01T10:00:00.000000", "ANNULEE");
+    // Sold last week by another establishment only.
+    const qint64 eau = produit(QStringLiteral("Eau"), 5);
+    vente(eau, "2025-01-10T10:00:00.000000");
+    vente(eau, "2025-03-01T10:00:00.000000", "VALIDE", ailleurs);
+    // Neither an inactive product nor another establishment's counts.
+    produit(QStringLiteral("Jus"), 5, false);
+    produit(QStringLiteral("Lait frais"), 5, true, ailleurs);
+
+    AssistantZelvanAccess acces;
+    acces.produits = true;
+    const AssistantZelvanProactiveSnapshot s = source().lire(acces);
+
+    const auto direct = [&](const QString& borne) {
+        return services.db()
+            .scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM produits p WHERE p.entrepriseId = ? AND p.etablissementId = ? "
+                        "AND p.actif = 1 AND p.stock > 0 AND NOT EXISTS (SELECT 1 FROM details_ventes d "
+                        "JOIN ventes_groupes v ON v.id = d.venteId WHERE d.produitId = p.id AND "
+                        "v.entrepriseId = p.entrepriseId AND v.etablissementId = p.etablissementId AND "
+                        "v.statut <> 'ANNULEE' AND v.dateVente >= ?)"),
+                    {entrepriseId, etablissementId, borne})
+            ->toLongLong();
+    };
+    EXPECT_EQ(s.dormants30, direct(QStringLiteral("2025-02-03T00:00:00.000")));
+    EXPECT_EQ(s.dormants60, direct(QStringLiteral("2025-01-04T00:00:00.000")));
+    EXPECT_EQ(s.dormants90, direct(QStringLiteral("2024-12-05T00:00:00.000")));
+    // Salt, tea, coffee, pasta, butter, honey and water; coffee, pasta, butter and honey;
+    // pasta and butter.
+    EXPECT_EQ(s.dormants30, 7);
+    EXPECT_EQ(s.dormants60, 4);
+    EXPECT_EQ(s.dormants90, 2);
+}
+
 TEST_F(InsightsTest, LaPlusGrosseCreanceOuverteNommeSonClient) {
     // Awa's receivable, the older one of lowest id, is settled at the same amount as Moussa's.
     services.db().execute(QStringLiteral("UPDATE creances_clients SET statut = 'SOLDEE', dateCreation = "
