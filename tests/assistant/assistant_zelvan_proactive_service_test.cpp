@@ -385,10 +385,6 @@ TEST_F(InsightsTest, LesProduitsDormantsSontCeuxSansVenteDepuisChaqueBorne) {
     produit(QStringLiteral("Jus"), 5, false);
     produit(QStringLiteral("Lait frais"), 5, true, ailleurs);
 
-    AssistantZelvanAccess acces;
-    acces.produits = true;
-    const AssistantZelvanProactiveSnapshot s = source().lire(acces);
-
     const auto direct = [&](const QString& borne) {
         return services.db()
             .scalar(QStringLiteral(
@@ -400,14 +396,30 @@ TEST_F(InsightsTest, LesProduitsDormantsSontCeuxSansVenteDepuisChaqueBorne) {
                     {entrepriseId, etablissementId, borne})
             ->toLongLong();
     };
-    EXPECT_EQ(s.dormants30, direct(QStringLiteral("2025-02-03T00:00:00.000")));
-    EXPECT_EQ(s.dormants60, direct(QStringLiteral("2025-01-04T00:00:00.000")));
-    EXPECT_EQ(s.dormants90, direct(QStringLiteral("2024-12-05T00:00:00.000")));
+    AssistantZelvanAccess acces;
+    acces.produits = true;
+    const auto verifier = [&](qint64 d30, qint64 d60, qint64 d90) {
+        const AssistantZelvanProactiveSnapshot s = source().lire(acces);
+        EXPECT_EQ(s.dormants30, direct(QStringLiteral("2025-02-03T00:00:00.000")));
+        EXPECT_EQ(s.dormants60, direct(QStringLiteral("2025-01-04T00:00:00.000")));
+        EXPECT_EQ(s.dormants90, direct(QStringLiteral("2024-12-05T00:00:00.000")));
+        EXPECT_EQ(s.dormants30, d30);
+        EXPECT_EQ(s.dormants60, d60);
+        EXPECT_EQ(s.dormants90, d90);
+    };
     // Salt, tea, coffee, pasta, butter, honey and water; coffee, pasta, butter and honey;
     // pasta and butter.
-    EXPECT_EQ(s.dormants30, 7);
-    EXPECT_EQ(s.dormants60, 4);
-    EXPECT_EQ(s.dormants90, 2);
+    verifier(7, 4, 2);
+    // A product of a far id (one imported with its own) leaves the ids sparse: the same counts
+    // are found by searching them, the spices sold 54 days ago added to the 30 days' count.
+    services.db().execute(
+        QStringLiteral(
+            "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, stockX2, actif, "
+            "syncId, entrepriseId, etablissementId) VALUES (1000000000, 'Épices', 'Épicerie', "
+            "300, 500, 5, 10, 1, 'dormant-loin', ?, ?)"),
+        {entrepriseId, etablissementId});
+    vente(1'000'000'000, "2025-01-10T10:00:00.000000");
+    verifier(8, 4, 2);
 }
 
 TEST_F(InsightsTest, LaPlusGrosseCreanceOuverteNommeSonClient) {
