@@ -101,13 +101,26 @@ AssistantZelvanSqliteProactiveDataSource::AssistantZelvanSqliteProactiveDataSour
     : m_database(database), m_contexte(contexte), m_horloge(horloge), m_devise(std::move(devise)) {}
 
 QString AssistantZelvanSqliteProactiveDataSource::contextKey() {
-    // Asked at every analysis, warm cache or not: the pair remembered against the file's data
-    // version spares the settings read, and the text is made again only for another pair.
+    // Asked at every analysis, warm cache or not. The pair is read from the settings, so that
+    // while no row of the file changed the key found last still holds, and a warm cache is
+    // answered on one look at the file's data version; the session's own changes of what it
+    // allows come through `oublierContexte`.
     auto db = m_database.database();
+    const std::optional<DataVersion> avant = db->dataVersion();
+    if (avant && m_cleContexte && m_cleContexte->version == avant)
+        return m_cleContexte->texte;
     const auto ids = m_contexte.lireAvecIds(*db, [](qint64 e, qint64 t) { return std::pair{e, t}; });
-    if (!m_cleContexte || m_cleContexte->first != ids)
-        m_cleContexte.emplace(ids, QStringLiteral("%1:%2").arg(ids.first).arg(ids.second));
-    return m_cleContexte->second;
+    if (!m_cleContexte || m_cleContexte->ids != ids)
+        m_cleContexte.emplace(CleContexte{ids, QStringLiteral("%1:%2").arg(ids.first).arg(ids.second), {}});
+    // Kept only when the resolution wrote nothing: a version that moved during it is not
+    // the one the pair was read at.
+    m_cleContexte->version = db->dataVersion() == avant ? avant : std::nullopt;
+    return m_cleContexte->texte;
+}
+
+void AssistantZelvanSqliteProactiveDataSource::oublierContexte() {
+    if (m_cleContexte)
+        m_cleContexte->version.reset();
 }
 
 AssistantZelvanProactiveSnapshot

@@ -467,6 +467,31 @@ TEST_F(InsightsTest, LeCacheSuitLeContexteLUtilisateurLesDroitsEtSaDuree) {
     EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
 }
 
+// A warm cache answers without reading the figures again, yet a change of establishment is a
+// change of key: the list of the other establishment is read at once, and the first one's
+// again on coming back, all within the 120 s.
+TEST_F(InsightsTest, UnChangementDEtablissementChangeLaCleDuCache) {
+    const qint64 autre = services.db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                       "dateCreation, dateModification) VALUES ('et-ia-b', ?, 'B', 'Boutique B', 0, 1, "
+                       "'2025-01-01T08:00:00.000', '2025-01-01T08:00:00.000')"),
+        {entrepriseId});
+    services->securite().session().setValue(
+        sessionDeTest(entrepriseId, {etablissementId, autre}, {QStringLiteral("produits.voir")}));
+    AssistantZelvanProactiveService& insights = services->assistant().insights();
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
+    // Unseen by the warm cache: the same establishment within its 120 s.
+    services.db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"),
+                          {jeu.riz});
+    horloge->avancer(10'000'000);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
+
+    services->core().contexte().changerEtablissement(autre);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture"), nullptr);
+    services->core().contexte().changerEtablissement(etablissementId);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 103);
+}
+
 TEST_F(InsightsTest, LeTableauDeBordNeMontreQueLesCinqPremiers) {
     connecter({QStringLiteral("produits.voir"), QStringLiteral("ventes.voir"),
                QStringLiteral("finances.benefices"), QStringLiteral("clients.voir"),
