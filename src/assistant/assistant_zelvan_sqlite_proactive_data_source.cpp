@@ -40,6 +40,32 @@ std::optional<qint64> joursDepuis(const QVariant& date, const QDate& aujourdhui)
     return lu->date().daysTo(aujourdhui);
 }
 
+// A product out of stock or low in stock, with what orders the list: its stock, then its name
+// as SQLite's NOCASE compares it (ASCII letters folded, then the UTF-8 bytes), then its id.
+struct ProduitAlerte {
+    double stock = 0;
+    QByteArray cle;
+    qint64 id = 0;
+    QString nom;
+    bool enStock = false;
+
+    static ProduitAlerte depuis(qint64 id, double stock, QString nom, bool enStock) {
+        QByteArray cle = nom.toUtf8();
+        for (char& c : cle) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return {stock, std::move(cle), id, std::move(nom), enStock};
+    }
+    bool operator<(const ProduitAlerte& autre) const {
+        if (stock != autre.stock)
+            return stock < autre.stock;
+        if (const int c = cle.compare(autre.cle); c != 0)
+            return c < 0;
+        return id < autre.id;
+    }
+};
+
 // The active products in stock of a snapshot, each with the most recent bound its sales passed
 // (0: no sale for 90 days, 1: sold within 90 days, 2: within 60, 3: within 30). Looked up by id
 // in a table indexed by the id itself when the ids are dense enough, else in the sorted ids.
@@ -148,22 +174,33 @@ AssistantZelvanSqliteProactiveDataSource::lire(const AssistantZelvanAccess& acce
         "v.entrepriseId = ? AND v.etablissementId = ? AND COALESCE(v.statut, 'VALIDE') <> 'ANNULEE'");
 
     if (acces.produits) {
-        db->rawQueryEach(
-            QStringLiteral("SELECT nom, stock > 0 FROM produits WHERE entrepriseId = ? AND "
-                           "etablissementId = ? AND actif = 1 AND (stock <= 0 OR stock <= stockMinimum) "
-                           "ORDER BY stock ASC, nom COLLATE NOCASE"),
-            ids, [&s](const SqlRowView& r) {
-                (r.integer(1) ? s.produitsStockFaible : s.produitsEnRupture) << r.text(0);
-            });
-        // The dormant products are those in stock less those sold since each bound. The ids in
-        // stock come from the products' stock index alone, and each line of the last 90 days'
-        // sales says which bounds its sale passed: two scans in index order, where grouping the
-        // lines by product and then looking each sold product up cost a seek per product.
+        // One pass over the context's active products gives both the names of those out of or
+        // low in stock and the ids of those in stock. A low stock is only known from the row
+        // (its minimum is in no index), so the rows are read in their own order: through the
+        // stock index each would have been a seek of its own.
         ProduitsEnStock enStock;
-        db->rawQueryEach(QStringLiteral("SELECT id FROM produits WHERE entrepriseId = ? AND "
-                                        "etablissementId = ? AND actif = 1 AND stock > 0"),
-                         ids, [&enStock](const SqlRowView& r) { enStock.ajouter(r.integer(0)); });
+        std::vector<ProduitAlerte> alertes;
+        db->rawQueryEach(
+            QStringLiteral("SELECT id, stock > 0, stock, CASE WHEN stock <= 0 OR stock <= stockMinimum THEN "
+                           "nom END FROM produits NOT INDEXED WHERE entrepriseId = ? AND etablissementId = ? "
+                           "AND actif = 1"),
+            ids, [&enStock, &alertes](const SqlRowView& r) {
+                const bool enStockPositif = r.integer(1) != 0;
+                if (enStockPositif)
+                    enStock.ajouter(r.integer(0));
+                if (!r.isNull(3))
+                    alertes.push_back(
+                        ProduitAlerte::depuis(r.integer(0), r.real(2), r.text(3), enStockPositif));
+            });
+        // By stock, then by name regardless of ASCII case, as the database's NOCASE orders.
+        std::sort(alertes.begin(), alertes.end());
+        for (ProduitAlerte& a : alertes)
+            (a.enStock ? s.produitsStockFaible : s.produitsEnRupture) << std::move(a.nom);
         enStock.indexer();
+        // The dormant products are those in stock less those sold since each bound: each line of
+        // the last 90 days' sales says which bounds its sale passed, in the order of the sales'
+        // date index, where grouping the lines by product and then looking each sold product up
+        // cost a seek per product.
         db->rawQueryEach(
             QStringLiteral("SELECT d.produitId, 1 + (v.dateVente >= ?) + (v.dateVente >= ?) FROM "
                            "ventes_groupes v JOIN details_ventes d ON d.venteId = v.id WHERE ") +

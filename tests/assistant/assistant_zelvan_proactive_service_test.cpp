@@ -336,6 +336,50 @@ TEST_F(InsightsTest, LesFiguresSontLuesSousLeursDroitsDansLeContexte) {
     EXPECT_FALSE(c.clientPrincipal);
 }
 
+// The out-of-stock and low-stock names in the order the database gives them: by stock, then by
+// name regardless of ASCII case (an accented initial after every ASCII one).
+TEST_F(InsightsTest, LesProduitsEnAlerteSuiventLeStockPuisLeNom) {
+    int numero = 0;
+    const auto produit = [&](const char* nom, double stock, int minimum, bool actif = true) {
+        services.db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "stockMinimum, actif, syncId, entrepriseId, etablissementId) VALUES (?, 'Fruits', "
+                           "300, 500, ?, ?, ?, ?, ?, ?, ?)"),
+            {QString::fromUtf8(nom), stock, static_cast<qint64>(std::max(0.0, stock * 2)), minimum,
+             actif ? 1 : 0, QStringLiteral("alerte-%1").arg(++numero), entrepriseId, etablissementId});
+    };
+    produit("avocat", 0, 0);
+    produit("Éclair", 0, 0);
+    produit("Banane", -2, 0);
+    produit("abricot", 0, 0);
+    produit("Zeste", 3, 5);
+    produit("cerise", 3, 5);
+    produit("Ail", 1, 5);
+    produit("Datte", 6, 5);
+    produit("Figue", 0, 0, false);
+    AssistantZelvanAccess acces;
+    acces.produits = true;
+    const AssistantZelvanProactiveSnapshot s = source().lire(acces);
+
+    const auto direct = [&](const char* condition) {
+        QStringList noms;
+        for (const SqlRow& r : services.db().rawQuery(
+                 QStringLiteral("SELECT nom FROM produits WHERE entrepriseId = ? AND etablissementId = ? AND "
+                                "actif = 1 AND %1 ORDER BY stock ASC, nom COLLATE NOCASE")
+                     .arg(QLatin1String(condition)),
+                 {entrepriseId, etablissementId}))
+            noms << r.value(QStringLiteral("nom")).toString();
+        return noms;
+    };
+    EXPECT_EQ(s.produitsEnRupture, direct("stock <= 0"));
+    EXPECT_EQ(s.produitsStockFaible, direct("stock > 0 AND stock <= stockMinimum"));
+    EXPECT_EQ(s.produitsEnRupture,
+              (QStringList{QStringLiteral("Banane"), QStringLiteral("abricot"), QStringLiteral("avocat"),
+                           QStringLiteral("Huile"), QStringLiteral("Savon"), QString::fromUtf8("Éclair")}));
+    EXPECT_EQ(s.produitsStockFaible,
+              (QStringList{QStringLiteral("Ail"), QStringLiteral("cerise"), QStringLiteral("Zeste")}));
+}
+
 // The dormant counts against the plain reading of their rule, one statement per product:
 // its stock above zero and no sale of the context, cancelled ones aside, since each bound.
 TEST_F(InsightsTest, LesProduitsDormantsSontCeuxSansVenteDepuisChaqueBorne) {
