@@ -29,12 +29,15 @@ using namespace zelvan;
 
 namespace {
 
-// Mid-November 2025: the week and the month of the figures are full of sales.
+// Mid-November 2025: the week and the month of the figures are full of sales. The instant is
+// converted once: a reading of the program's clock costs a few nanoseconds, where converting a
+// local date at every reading would be most of what a warm cache costs.
 class HorlogeBancInsights : public Horloge {
 public:
-    qint64 maintenantMicros() const override {
-        return QDateTime(QDate(2025, 11, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
-    }
+    qint64 maintenantMicros() const override { return m_micros; }
+
+private:
+    qint64 m_micros = QDateTime(QDate(2025, 11, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
 };
 
 // The statements on the business tables, without the settings and context reads.

@@ -109,6 +109,8 @@ QList<AssistantZelvanInsight> AssistantZelvanProactiveService::analyser(bool all
     // and a warm cache answers without asking the nine rights again.
     const quint64 revision = m_autorisations.revisionDroits();
     if (revision == 0 || revision != m_revisionDroits) {
+        // A new session may allow another establishment without a row changing.
+        m_source->oublierContexte();
         m_accesCourant = acces();
         m_identiteEtAcces = m_identite() + QLatin1Char(':') + m_accesCourant.cle();
         m_revisionDroits = revision;

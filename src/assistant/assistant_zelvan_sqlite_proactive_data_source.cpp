@@ -7,6 +7,9 @@
 #include "core/horloge.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace zelvan {
 
@@ -37,6 +40,85 @@ std::optional<qint64> joursDepuis(const QVariant& date, const QDate& aujourdhui)
     return lu->date().daysTo(aujourdhui);
 }
 
+// A product out of stock or low in stock, with what orders the list: its stock, then its name
+// as SQLite's NOCASE compares it (ASCII letters folded, then the UTF-8 bytes), then its id.
+struct ProduitAlerte {
+    double stock = 0;
+    QByteArray cle;
+    qint64 id = 0;
+    QString nom;
+    bool enStock = false;
+
+    static ProduitAlerte depuis(qint64 id, double stock, QString nom, bool enStock) {
+        QByteArray cle = nom.toUtf8();
+        for (char& c : cle) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return {stock, std::move(cle), id, std::move(nom), enStock};
+    }
+    bool operator<(const ProduitAlerte& autre) const {
+        if (stock != autre.stock)
+            return stock < autre.stock;
+        if (const int c = cle.compare(autre.cle); c != 0)
+            return c < 0;
+        return id < autre.id;
+    }
+};
+
+// The active products in stock of a snapshot, each with the most recent bound its sales passed
+// (0: no sale for 90 days, 1: sold within 90 days, 2: within 60, 3: within 30). Looked up by id
+// in a table indexed by the id itself when the ids are dense enough, else in the sorted ids.
+class ProduitsEnStock {
+public:
+    void ajouter(qint64 id) { m_ids.push_back(id); }
+    void indexer() {
+        const qint64 plusGrand = m_ids.empty() ? -1 : *std::max_element(m_ids.begin(), m_ids.end());
+        const qint64 plusPetit = m_ids.empty() ? 0 : *std::min_element(m_ids.begin(), m_ids.end());
+        m_direct = plusPetit >= 0 && plusGrand < 8 * static_cast<qint64>(m_ids.size()) + 4096;
+        if (m_direct) {
+            // 0xff: not in stock.
+            m_rangs.assign(static_cast<std::size_t>(plusGrand + 1), 0xff);
+            for (const qint64 id : m_ids)
+                m_rangs[static_cast<std::size_t>(id)] = 0;
+        } else {
+            std::sort(m_ids.begin(), m_ids.end());
+            m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+            m_rangs.assign(m_ids.size(), 0);
+        }
+    }
+    void vendu(qint64 id, quint8 rang) {
+        quint8* r = nullptr;
+        if (m_direct) {
+            if (id >= 0 && id < static_cast<qint64>(m_rangs.size()) &&
+                m_rangs[static_cast<std::size_t>(id)] != 0xff)
+                r = &m_rangs[static_cast<std::size_t>(id)];
+        } else if (const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+                   it != m_ids.end() && *it == id) {
+            r = &m_rangs[static_cast<std::size_t>(it - m_ids.begin())];
+        }
+        if (r && rang > *r)
+            *r = rang;
+    }
+    qint64 nombre() const { return static_cast<qint64>(m_ids.size()); }
+    // The products in stock sold within 90, 60 and 30 days.
+    std::array<qint64, 3> vendusDepuis() const {
+        std::array<qint64, 3> n{0, 0, 0};
+        for (const quint8 rang : m_rangs) {
+            if (rang == 0xff)
+                continue;
+            for (quint8 i = 0; i < 3; ++i)
+                n[i] += rang > i ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::vector<qint64> m_ids;
+    std::vector<quint8> m_rangs;
+    bool m_direct = false;
+};
+
 } // namespace
 
 AssistantZelvanSqliteProactiveDataSource::AssistantZelvanSqliteProactiveDataSource(
@@ -45,13 +127,26 @@ AssistantZelvanSqliteProactiveDataSource::AssistantZelvanSqliteProactiveDataSour
     : m_database(database), m_contexte(contexte), m_horloge(horloge), m_devise(std::move(devise)) {}
 
 QString AssistantZelvanSqliteProactiveDataSource::contextKey() {
-    // Asked at every analysis, warm cache or not: the pair remembered against the file's data
-    // version spares the settings read, and the text is made again only for another pair.
+    // Asked at every analysis, warm cache or not. The pair is read from the settings, so that
+    // while no row of the file changed the key found last still holds, and a warm cache is
+    // answered on one look at the file's data version; the session's own changes of what it
+    // allows come through `oublierContexte`.
     auto db = m_database.database();
+    const std::optional<DataVersion> avant = db->dataVersion();
+    if (avant && m_cleContexte && m_cleContexte->version == avant)
+        return m_cleContexte->texte;
     const auto ids = m_contexte.lireAvecIds(*db, [](qint64 e, qint64 t) { return std::pair{e, t}; });
-    if (!m_cleContexte || m_cleContexte->first != ids)
-        m_cleContexte.emplace(ids, QStringLiteral("%1:%2").arg(ids.first).arg(ids.second));
-    return m_cleContexte->second;
+    if (!m_cleContexte || m_cleContexte->ids != ids)
+        m_cleContexte.emplace(CleContexte{ids, QStringLiteral("%1:%2").arg(ids.first).arg(ids.second), {}});
+    // Kept only when the resolution wrote nothing: a version that moved during it is not
+    // the one the pair was read at.
+    m_cleContexte->version = db->dataVersion() == avant ? avant : std::nullopt;
+    return m_cleContexte->texte;
+}
+
+void AssistantZelvanSqliteProactiveDataSource::oublierContexte() {
+    if (m_cleContexte)
+        m_cleContexte->version.reset();
 }
 
 AssistantZelvanProactiveSnapshot
@@ -79,34 +174,44 @@ AssistantZelvanSqliteProactiveDataSource::lire(const AssistantZelvanAccess& acce
         "v.entrepriseId = ? AND v.etablissementId = ? AND COALESCE(v.statut, 'VALIDE') <> 'ANNULEE'");
 
     if (acces.produits) {
+        // One pass over the context's active products gives both the names of those out of or
+        // low in stock and the ids of those in stock. A low stock is only known from the row
+        // (its minimum is in no index), so the rows are read in their own order: through the
+        // stock index each would have been a seek of its own.
+        ProduitsEnStock enStock;
+        std::vector<ProduitAlerte> alertes;
         db->rawQueryEach(
-            QStringLiteral("SELECT nom, stock > 0 FROM produits WHERE entrepriseId = ? AND "
-                           "etablissementId = ? AND actif = 1 AND (stock <= 0 OR stock <= stockMinimum) "
-                           "ORDER BY stock ASC, nom COLLATE NOCASE"),
-            ids, [&s](const SqlRowView& r) {
-                (r.integer(1) ? s.produitsStockFaible : s.produitsEnRupture) << r.text(0);
+            QStringLiteral("SELECT id, stock > 0, stock, CASE WHEN stock <= 0 OR stock <= stockMinimum THEN "
+                           "nom END FROM produits NOT INDEXED WHERE entrepriseId = ? AND etablissementId = ? "
+                           "AND actif = 1"),
+            ids, [&enStock, &alertes](const SqlRowView& r) {
+                const bool enStockPositif = r.integer(1) != 0;
+                if (enStockPositif)
+                    enStock.ajouter(r.integer(0));
+                if (!r.isNull(3))
+                    alertes.push_back(
+                        ProduitAlerte::depuis(r.integer(0), r.real(2), r.text(3), enStockPositif));
             });
-        // The dormant products are those in stock less those sold since each bound: the last
-        // sale of each product of the last 90 days, in one grouped statement over that window.
-        const qint64 enStock =
-            db->scalar(QStringLiteral(
-                           "SELECT COUNT(*) FROM produits WHERE entrepriseId = ? AND etablissementId = ? "
-                           "AND actif = 1 AND stock > 0"),
-                       ids)
-                ->toLongLong();
-        const auto vendus = db->firstRow(
-            QStringLiteral(
-                "SELECT COALESCE(SUM(s.derniere >= ?), 0) AS d30, COALESCE(SUM(s.derniere >= ?), 0) AS d60, "
-                "COUNT(*) AS d90 FROM (SELECT d.produitId AS produitId, MAX(v.dateVente) AS derniere FROM "
-                "ventes_groupes v JOIN details_ventes d ON d.venteId = v.id WHERE ") +
-                ventesValides +
-                QStringLiteral(
-                    " AND v.dateVente >= ? GROUP BY d.produitId) s JOIN produits p ON p.id = s.produitId "
-                    "WHERE p.entrepriseId = ? AND p.etablissementId = ? AND p.actif = 1 AND p.stock > 0"),
-            {il30, il60, entrepriseId, etablissementId, il90, entrepriseId, etablissementId});
-        s.dormants30 = enStock - vendus->value(QStringLiteral("d30")).toLongLong();
-        s.dormants60 = enStock - vendus->value(QStringLiteral("d60")).toLongLong();
-        s.dormants90 = enStock - vendus->value(QStringLiteral("d90")).toLongLong();
+        // By stock, then by name regardless of ASCII case, as the database's NOCASE orders.
+        std::sort(alertes.begin(), alertes.end());
+        for (ProduitAlerte& a : alertes)
+            (a.enStock ? s.produitsStockFaible : s.produitsEnRupture) << std::move(a.nom);
+        enStock.indexer();
+        // The dormant products are those in stock less those sold since each bound: each line of
+        // the last 90 days' sales says which bounds its sale passed, in the order of the sales'
+        // date index, where grouping the lines by product and then looking each sold product up
+        // cost a seek per product.
+        db->rawQueryEach(
+            QStringLiteral("SELECT d.produitId, 1 + (v.dateVente >= ?) + (v.dateVente >= ?) FROM "
+                           "ventes_groupes v JOIN details_ventes d ON d.venteId = v.id WHERE ") +
+                ventesValides + QStringLiteral(" AND v.dateVente >= ?"),
+            {il60, il30, entrepriseId, etablissementId, il90}, [&enStock](const SqlRowView& r) {
+                enStock.vendu(r.integer(0), static_cast<quint8>(r.integer(1)));
+            });
+        const auto [depuis90, depuis60, depuis30] = enStock.vendusDepuis();
+        s.dormants90 = enStock.nombre() - depuis90;
+        s.dormants60 = enStock.nombre() - depuis60;
+        s.dormants30 = enStock.nombre() - depuis30;
         const auto premiere =
             db->scalar(QStringLiteral("SELECT v.dateVente FROM ventes_groupes v WHERE ") + ventesValides +
                            QStringLiteral(" ORDER BY v.dateVente ASC LIMIT 1"),

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "assistant/assistant_zelvan_proactive_snapshot.h"
+#include "core/database_executor.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace zelvan {
 
@@ -24,13 +27,21 @@ public:
     AssistantZelvanProactiveSnapshot lire(const AssistantZelvanAccess& acces);
     // "<entreprise>:<établissement>" of the active context.
     QString contextKey();
+    // The next `contextKey` resolves the context again: the session changed what it allows.
+    void oublierContexte();
 
 private:
     DatabaseHelper& m_database;
     EnterpriseContextService& m_contexte;
     Horloge& m_horloge;
     std::function<QString()> m_devise;
-    std::optional<std::pair<std::pair<qint64, qint64>, QString>> m_cleContexte;
+    struct CleContexte {
+        std::pair<qint64, qint64> ids;
+        QString texte;
+        // The file's data version the pair was resolved at; none: resolve again.
+        std::optional<DataVersion> version;
+    };
+    std::optional<CleContexte> m_cleContexte;
 };
 
 } // namespace zelvan

@@ -336,6 +336,136 @@ TEST_F(InsightsTest, LesFiguresSontLuesSousLeursDroitsDansLeContexte) {
     EXPECT_FALSE(c.clientPrincipal);
 }
 
+// The out-of-stock and low-stock names in the order the database gives them: by stock, then by
+// name regardless of ASCII case (an accented initial after every ASCII one).
+TEST_F(InsightsTest, LesProduitsEnAlerteSuiventLeStockPuisLeNom) {
+    int numero = 0;
+    const auto produit = [&](const char* nom, double stock, int minimum, bool actif = true) {
+        services.db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "stockMinimum, actif, syncId, entrepriseId, etablissementId) VALUES (?, 'Fruits', "
+                           "300, 500, ?, ?, ?, ?, ?, ?, ?)"),
+            {QString::fromUtf8(nom), stock, static_cast<qint64>(std::max(0.0, stock * 2)), minimum,
+             actif ? 1 : 0, QStringLiteral("alerte-%1").arg(++numero), entrepriseId, etablissementId});
+    };
+    produit("avocat", 0, 0);
+    produit("Éclair", 0, 0);
+    produit("Banane", -2, 0);
+    produit("abricot", 0, 0);
+    produit("Zeste", 3, 5);
+    produit("cerise", 3, 5);
+    produit("Ail", 1, 5);
+    produit("Datte", 6, 5);
+    produit("Figue", 0, 0, false);
+    AssistantZelvanAccess acces;
+    acces.produits = true;
+    const AssistantZelvanProactiveSnapshot s = source().lire(acces);
+
+    const auto direct = [&](const char* condition) {
+        QStringList noms;
+        for (const SqlRow& r : services.db().rawQuery(
+                 QStringLiteral("SELECT nom FROM produits WHERE entrepriseId = ? AND etablissementId = ? AND "
+                                "actif = 1 AND %1 ORDER BY stock ASC, nom COLLATE NOCASE")
+                     .arg(QLatin1String(condition)),
+                 {entrepriseId, etablissementId}))
+            noms << r.value(QStringLiteral("nom")).toString();
+        return noms;
+    };
+    EXPECT_EQ(s.produitsEnRupture, direct("stock <= 0"));
+    EXPECT_EQ(s.produitsStockFaible, direct("stock > 0 AND stock <= stockMinimum"));
+    EXPECT_EQ(s.produitsEnRupture,
+              (QStringList{QStringLiteral("Banane"), QStringLiteral("abricot"), QStringLiteral("avocat"),
+                           QStringLiteral("Huile"), QStringLiteral("Savon"), QString::fromUtf8("Éclair")}));
+    EXPECT_EQ(s.produitsStockFaible,
+              (QStringList{QStringLiteral("Ail"), QStringLiteral("cerise"), QStringLiteral("Zeste")}));
+}
+
+// The dormant counts against the plain reading of their rule, one statement per product:
+// its stock above zero and no sale of the context, cancelled ones aside, since each bound.
+TEST_F(InsightsTest, LesProduitsDormantsSontCeuxSansVenteDepuisChaqueBorne) {
+    int numero = 0;
+    const auto produit = [&](const QString& nom, double stock, bool actif = true, qint64 etablissement = 0) {
+        return services.db().rawInsert(
+            QStringLiteral("INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, "
+                           "actif, syncId, entrepriseId, etablissementId) VALUES (?, 'Épicerie', 300, 500, "
+                           "?, ?, ?, ?, ?, ?)"),
+            {nom, stock, static_cast<qint64>(stock * 2), actif ? 1 : 0,
+             QStringLiteral("dormant-%1").arg(++numero), entrepriseId,
+             etablissement ? etablissement : etablissementId});
+    };
+    const auto vente = [&](qint64 produitId, const char* date, const char* statut = "VALIDE",
+                           qint64 etablissement = 0) {
+        const qint64 id = services.db().rawInsert(
+            QStringLiteral("INSERT INTO ventes_groupes (dateVente, montantTotal, coutTotal, benefice, "
+                           "nombreArticles, nombreArticlesX2, modePaiement, reference, statut, entrepriseId, "
+                           "etablissementId) VALUES (?, 100, 0, 100, 1, 2, 'ESPECES', ?, ?, ?, ?)"),
+            {QString::fromLatin1(date), QStringLiteral("VTE-DORMANT-%1").arg(++numero),
+             QString::fromLatin1(statut), entrepriseId, etablissement ? etablissement : etablissementId});
+        services.db().rawInsert(
+            QStringLiteral(
+                "INSERT INTO details_ventes (venteId, produitId, nomProduit, quantite, quantiteX2, "
+                "prixAchatUnitaire, prixVenteUnitaire, sousTotal, beneficeLigne) VALUES (?, ?, "
+                "'ligne', 1, 2, 0, 100, 100, 100)"),
+            {id, produitId});
+    };
+    // Today is 5 March 2025: the bounds are 3 February, 4 January and 5 December.
+    const qint64 ailleurs = etablissementId + 1000;
+    vente(produit(QStringLiteral("Sucre"), 5), "2025-02-24T10:00:00.000000");
+    vente(produit(QStringLiteral("Farine"), 5), "2025-02-03T08:00:00.000000");
+    vente(produit(QStringLiteral("Sel"), 5), "2025-02-02T23:59:00.000000");
+    vente(produit(QStringLiteral("Thé"), 5), "2025-01-10T10:00:00.000000");
+    vente(produit(QStringLiteral("Café"), 5), "2024-12-20T10:00:00.000000");
+    vente(produit(QStringLiteral("Pâtes"), 5), "2024-11-01T10:00:00.000000");
+    produit(QStringLiteral("Beurre"), 5);
+    // Half a jar in stock; its recent sale was cancelled.
+    const qint64 miel = produit(QStringLiteral("Miel"), 0.5);
+    vente(miel, "2024-12-20T10:00:00.000000");
+    vente(miel, "2025-03-01T10:00:00.000000", "ANNULEE");
+    // Sold last week by another establishment only.
+    const qint64 eau = produit(QStringLiteral("Eau"), 5);
+    vente(eau, "2025-01-10T10:00:00.000000");
+    vente(eau, "2025-03-01T10:00:00.000000", "VALIDE", ailleurs);
+    // Neither an inactive product nor another establishment's counts.
+    produit(QStringLiteral("Jus"), 5, false);
+    produit(QStringLiteral("Lait frais"), 5, true, ailleurs);
+
+    const auto direct = [&](const QString& borne) {
+        return services.db()
+            .scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM produits p WHERE p.entrepriseId = ? AND p.etablissementId = ? "
+                        "AND p.actif = 1 AND p.stock > 0 AND NOT EXISTS (SELECT 1 FROM details_ventes d "
+                        "JOIN ventes_groupes v ON v.id = d.venteId WHERE d.produitId = p.id AND "
+                        "v.entrepriseId = p.entrepriseId AND v.etablissementId = p.etablissementId AND "
+                        "v.statut <> 'ANNULEE' AND v.dateVente >= ?)"),
+                    {entrepriseId, etablissementId, borne})
+            ->toLongLong();
+    };
+    AssistantZelvanAccess acces;
+    acces.produits = true;
+    const auto verifier = [&](qint64 d30, qint64 d60, qint64 d90) {
+        const AssistantZelvanProactiveSnapshot s = source().lire(acces);
+        EXPECT_EQ(s.dormants30, direct(QStringLiteral("2025-02-03T00:00:00.000")));
+        EXPECT_EQ(s.dormants60, direct(QStringLiteral("2025-01-04T00:00:00.000")));
+        EXPECT_EQ(s.dormants90, direct(QStringLiteral("2024-12-05T00:00:00.000")));
+        EXPECT_EQ(s.dormants30, d30);
+        EXPECT_EQ(s.dormants60, d60);
+        EXPECT_EQ(s.dormants90, d90);
+    };
+    // Salt, tea, coffee, pasta, butter, honey and water; coffee, pasta, butter and honey;
+    // pasta and butter.
+    verifier(7, 4, 2);
+    // A product of a far id (one imported with its own) leaves the ids sparse: the same counts
+    // are found by searching them, the spices sold 54 days ago added to the 30 days' count.
+    services.db().execute(
+        QStringLiteral(
+            "INSERT INTO produits (id, nom, categorie, prixAchat, prixVente, stock, stockX2, actif, "
+            "syncId, entrepriseId, etablissementId) VALUES (1000000000, 'Épices', 'Épicerie', "
+            "300, 500, 5, 10, 1, 'dormant-loin', ?, ?)"),
+        {entrepriseId, etablissementId});
+    vente(1'000'000'000, "2025-01-10T10:00:00.000000");
+    verifier(8, 4, 2);
+}
+
 TEST_F(InsightsTest, LaPlusGrosseCreanceOuverteNommeSonClient) {
     // Awa's receivable, the older one of lowest id, is settled at the same amount as Moussa's.
     services.db().execute(QStringLiteral("UPDATE creances_clients SET statut = 'SOLDEE', dateCreation = "
@@ -379,6 +509,31 @@ TEST_F(InsightsTest, LeCacheSuitLeContexteLUtilisateurLesDroitsEtSaDuree) {
     services.db().execute(QStringLiteral("UPDATE produits SET stock = 5, stockX2 = 10 WHERE id = ?"),
                           {jeu.riz});
     EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
+}
+
+// A warm cache answers without reading the figures again, yet a change of establishment is a
+// change of key: the list of the other establishment is read at once, and the first one's
+// again on coming back, all within the 120 s.
+TEST_F(InsightsTest, UnChangementDEtablissementChangeLaCleDuCache) {
+    const qint64 autre = services.db().rawInsert(
+        QStringLiteral("INSERT INTO etablissements (uuid, entrepriseId, code, nom, principal, actif, "
+                       "dateCreation, dateModification) VALUES ('et-ia-b', ?, 'B', 'Boutique B', 0, 1, "
+                       "'2025-01-01T08:00:00.000', '2025-01-01T08:00:00.000')"),
+        {entrepriseId});
+    services->securite().session().setValue(
+        sessionDeTest(entrepriseId, {etablissementId, autre}, {QStringLiteral("produits.voir")}));
+    AssistantZelvanProactiveService& insights = services->assistant().insights();
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
+    // Unseen by the warm cache: the same establishment within its 120 s.
+    services.db().execute(QStringLiteral("UPDATE produits SET stock = 0, stockX2 = 0 WHERE id = ?"),
+                          {jeu.riz});
+    horloge->avancer(10'000'000);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 102);
+
+    services->core().contexte().changerEtablissement(autre);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture"), nullptr);
+    services->core().contexte().changerEtablissement(etablissementId);
+    EXPECT_EQ(trouver(insights.analyser(true), "stock.rupture")->priorite, 103);
 }
 
 TEST_F(InsightsTest, LeTableauDeBordNeMontreQueLesCinqPremiers) {

@@ -111,6 +111,28 @@ TEST_F(ZelvanIaPageTest, UneProcedureSAfficheAvecSonBoutonQuiOuvreLesProduits) {
     EXPECT_STREQ(courante()->metaObject()->className(), "zelvan::ProduitsPage");
 }
 
+// The page shows before its column is laid out; a question sent in that same turn gets its
+// bubble, its waiting bubble and one answer, each shown once.
+TEST_F(ZelvanIaPageTest, LaColonneSuitLaPageEtUneQuestionAussitotEnvoyeeAUneReponse) {
+    auto* page = new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages()));
+    EXPECT_TRUE(page->findChildren<QAbstractButton*>(QStringLiteral("zelvan-ia-chip")).isEmpty());
+    ASSERT_TRUE(page->envoyer(QString::fromUtf8("Comment créer un produit ?")));
+    EXPECT_TRUE(page->enAnalyse());
+    ouvrir(page);
+    finirTaches();
+    const auto bulles = [page](const char* nom) {
+        return page->findChildren<QWidget*>(QLatin1String(nom)).size();
+    };
+    EXPECT_FALSE(page->enAnalyse());
+    EXPECT_EQ(page->findChildren<QAbstractButton*>(QStringLiteral("zelvan-ia-chip")).size(), 5);
+    EXPECT_EQ(bulles("zelvan-ia-user-bubble"), 1);
+    // The greeting and the answer.
+    EXPECT_EQ(bulles("zelvan-ia-assistant-bubble"), 2);
+    EXPECT_EQ(bulles("zelvan-ia-loading-bubble"), 0);
+    EXPECT_NE(bouton(page, QStringLiteral("zelvan-ia-navigation"), QStringLiteral("Voir les produits")),
+              nullptr);
+}
+
 TEST_F(ZelvanIaPageTest, UnBoutonSansLeDroitDeSaCibleMontreLeRefus) {
     ZelvanIaPage* page = ouvrirPage();
     demander(page, QString::fromUtf8("Comment créer un produit ?"));

@@ -179,7 +179,27 @@ void ZelvanIaPage::retranslate() {
         if (premier == QString::fromUtf8(kBienvenueFr) || premier == QString::fromUtf8(kBienvenueEn))
             premier = selon(kBienvenueFr, kBienvenueEn);
     }
-    reconstruire();
+    // The first column is laid out a turn of the event loop after the page, so that the page
+    // (its frame and its input) shows at once; a change of language lays it out again at once.
+    if (m_contenu)
+        reconstruire();
+    else
+        planifierReconstruction();
+}
+
+void ZelvanIaPage::planifierReconstruction() {
+    if (m_reconstructionPrevue)
+        return;
+    m_reconstructionPrevue = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_reconstructionPrevue)
+            return;
+        reconstruire();
+    });
+}
+
+bool ZelvanIaPage::colonnePrete() const {
+    return m_liste && !m_reconstructionPrevue;
 }
 
 void ZelvanIaPage::reinitialiserConversation() {
@@ -219,18 +239,12 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
         [this](const AssistantZelvanResponse& r) {
             m_messages << ZelvanIaMessage{r.texte, false, r.cible, r.libelleCible, r.preparation};
             m_enAnalyse = false;
-            retirerBulleChargement();
-            ajouterBulle(construireBulle(m_messages.last()));
-            actualiserSaisie();
-            defilerEnBas();
+            ajouterReponse();
         },
         [this](std::exception_ptr) {
             m_messages << ZelvanIaMessage{ZelvanIaService::texteEchec(), false, {}, {}, {}};
             m_enAnalyse = false;
-            retirerBulleChargement();
-            ajouterBulle(construireBulle(m_messages.last()));
-            actualiserSaisie();
-            defilerEnBas();
+            ajouterReponse();
         });
     if (!lance) {
         MessageBar::show(this, volQuestion().message());
@@ -240,13 +254,25 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
     m_champ->clearFocus();
     m_messages << ZelvanIaMessage{texte, true, {}, {}, {}};
     m_enAnalyse = true;
-    ajouterBulle(construireBulle(m_messages.last()));
-    retirerBulleChargement();
-    m_chargement = construireBulleChargement();
-    ajouterBulle(m_chargement);
+    // Before the first layout the column is made with the question and the waiting bubble.
+    if (colonnePrete()) {
+        ajouterBulle(construireBulle(m_messages.last()));
+        retirerBulleChargement();
+        m_chargement = construireBulleChargement();
+        ajouterBulle(m_chargement);
+    }
     actualiserSaisie();
     defilerEnBas();
     return true;
+}
+
+void ZelvanIaPage::ajouterReponse() {
+    if (colonnePrete()) {
+        retirerBulleChargement();
+        ajouterBulle(construireBulle(m_messages.last()));
+    }
+    actualiserSaisie();
+    defilerEnBas();
 }
 
 void ZelvanIaPage::chargerConseils(bool actualiser) {
@@ -311,8 +337,8 @@ void ZelvanIaPage::actualiserSaisie() {
 }
 
 void ZelvanIaPage::actualiserAlertes() {
-    if (!m_alertes) {
-        reconstruire();
+    if (!m_alertes || !colonnePrete()) {
+        planifierReconstruction();
         return;
     }
     QWidget* nouvelles = construireAlertes();
@@ -337,6 +363,7 @@ void ZelvanIaPage::retirerBulleChargement() {
 }
 
 void ZelvanIaPage::reconstruire() {
+    m_reconstructionPrevue = false;
     if (m_contenu) {
         m_colonne->removeWidget(m_contenu);
         m_contenu->deleteLater();

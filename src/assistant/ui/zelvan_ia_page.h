@@ -76,6 +76,11 @@ private:
     void reinitialiserConversation();
     void sessionChangee();
     void reconstruire();
+    // Lays the column out on the next turn of the event loop (once however often it is asked).
+    void planifierReconstruction();
+    // The column is laid out and no new layout is awaited: a bubble may be added to it.
+    bool colonnePrete() const;
+    void ajouterReponse();
     // A question, its answer and the alerts change their own part of the list: the rest,
     // already laid out, stays.
     void actualiserSaisie();
@@ -99,6 +104,7 @@ private:
     bool m_enAnalyse = false;
     bool m_chargementAlertes = true;
     bool m_suivreFin = false;
+    bool m_reconstructionPrevue = false;
 
     ZelvanModuleScaffold* m_cadre;
     QToolButton* m_effacer;
