@@ -3,9 +3,9 @@
 #include "core/commit_echoue_exception.h"
 #include "core/database_helper.h"
 #include "core/journal_tentatives.h"
+#include "core/preuves_tentatives.h"
 
 #include <QString>
-#include <future>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -56,57 +56,53 @@ public:
         }
     }
 
-    // The same for a write of money whose process may die in its commit: `tentative` is
-    // written to the data folder's attempt journal and flushed before the COMMIT (on a thread
-    // of its own while the transaction's statements run, so that the two waits overlap), and
-    // removed once the outcome is known (stored, refused, failed). It stays only when the
-    // outcome could not be learnt, or when the process died, for the next start to report.
+    // The same for a write of money whose process may die in its commit. `tentative` goes to
+    // the data folder's attempt journal before the transaction (written, not flushed: it
+    // survives a killed process), and its proof (PreuvesTentatives) into the transaction
+    // itself, after the action's rows, so that a stored write is on the disk with its proof
+    // whatever the journal kept. Both go once the outcome is known (stored, refused,
+    // failed); both stay when the outcome could not be learnt, or when the process died, for
+    // the next start to report.
     template <typename Action, typename Retrouver>
     static auto executer(DatabaseHelper& helper, const TentativeEnVol& tentative, Action&& action,
                          Retrouver&& retrouver, TransactionMode mode = TransactionMode::Immediate)
         -> std::invoke_result_t<Action, DatabaseExecutor&> {
         using Result = std::invoke_result_t<Action, DatabaseExecutor&>;
         JournalTentatives journal = JournalTentatives::pourBase(helper.database()->path());
-        std::future<std::optional<int>> ecriture =
-            std::async(std::launch::async, [&journal, &tentative] { return journal.ecrire(tentative); });
-        std::optional<int> emplacement;
-        bool ecrite = false;
-        const auto attendreJournal = [&] {
-            if (!ecrite) {
-                ecrite = true;
-                emplacement = ecriture.get();
+        const std::optional<int> emplacement = journal.ecrire(tentative);
+        auto avecPreuve = [&](DatabaseExecutor& txn) -> Result {
+            if constexpr (std::is_void_v<Result>) {
+                action(txn);
+                PreuvesTentatives::inscrire(txn, tentative);
+            } else {
+                Result resultat = action(txn);
+                PreuvesTentatives::inscrire(txn, tentative);
+                return resultat;
             }
         };
-        const auto retirer = [&] {
-            attendreJournal();
+        // The proof first: a death between the two leaves the journal's entry, whose look-up
+        // finds the stored write.
+        const auto conclure = [&](bool stockee) {
+            if (stockee)
+                PreuvesTentatives::retirerSansAttendre(*helper.database(), tentative.cle);
             if (emplacement)
                 journal.retirer(*emplacement);
         };
-        auto avecJournal = [&](DatabaseExecutor& txn) -> Result {
-            if constexpr (std::is_void_v<Result>) {
-                action(txn);
-                attendreJournal();
-            } else {
-                Result resultat = action(txn);
-                attendreJournal();
-                return resultat;
-            }
-        };
         try {
             if constexpr (std::is_void_v<Result>) {
-                executer(helper, avecJournal, std::forward<Retrouver>(retrouver), mode);
-                retirer();
+                executer(helper, avecPreuve, std::forward<Retrouver>(retrouver), mode);
+                conclure(true);
                 return;
             } else {
-                Result resultat = executer(helper, avecJournal, std::forward<Retrouver>(retrouver), mode);
-                retirer();
+                Result resultat = executer(helper, avecPreuve, std::forward<Retrouver>(retrouver), mode);
+                conclure(true);
                 return resultat;
             }
         } catch (const IssueInconnueException&) {
-            attendreJournal();
             throw;
         } catch (...) {
-            retirer();
+            // Refused or not stored: the transaction and its proof were rolled back.
+            conclure(false);
             throw;
         }
     }

@@ -121,7 +121,7 @@ std::optional<int> JournalTentatives::ecrire(const TentativeEnVol& tentative) {
         if (emplacementsEnVolIci().contains(cle) ||
             !emplacementVideJournalTentatives(contenu.mid(i * tailleEmplacement, tailleEmplacement)))
             continue;
-        if (!FichierSynchronise::ecrire(m_fichier, qint64(i) * tailleEmplacement, octets)) {
+        if (!FichierSynchronise::ecrireSansSynchroniser(m_fichier, qint64(i) * tailleEmplacement, octets)) {
             qWarning().noquote() << "[JournalTentatives] Entrée" << tentative.cle << "impossible à écrire";
             return std::nullopt;
         }

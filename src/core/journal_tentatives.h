@@ -26,15 +26,19 @@ struct TentativeEnVol {
 };
 
 // A small journal beside the database: the file "tentatives" of the data folder, a few fixed
-// slots of one disk sector each. An attempt's entry is written into a free slot and flushed to
-// the disk before its commit, and the slot is emptied once the outcome is known (stored,
-// refused, failed). An entry found at start names an attempt whose process died before it
-// could learn the outcome.
+// slots of one disk sector each. An attempt's entry is written into a free slot before its
+// commit, and the slot is emptied once the outcome is known (stored, refused, failed). An entry
+// found at start names an attempt whose process died before it could learn the outcome.
+//
+// The entry is not flushed: a killed process leaves it with the system, which writes it out
+// later, while a power cut may take it. What must survive a power cut, that a write was stored,
+// goes with the write itself (PreuvesTentatives); the journal adds what became of an attempt
+// that was not stored, which a new attempt can always redo. A flush of its own before every sale
+// cost as much as the sale's commit.
 //
 // Each entry carries its length and a checksum, so that a slot the disk cut short reads as
-// unreadable rather than as another attempt. Writing in place into a file made once costs one
-// flush of one sector, where a new file per attempt would also flush the folder: the journal
-// is written before every sale.
+// unreadable rather than as another attempt. The file is made once at its full size, so that
+// writing a slot in place changes no file-system metadata.
 class JournalTentatives {
 public:
     static constexpr int emplacements = 8;
@@ -44,11 +48,11 @@ public:
     // The journal of the data folder that holds `cheminBase`.
     static JournalTentatives pourBase(const QString& cheminBase);
 
-    // The slot the entry went into, flushed; none when it could not be written (no free slot,
-    // a disk failure): the write goes on without it.
+    // The slot the entry went into, not flushed; none when it could not be written (no free
+    // slot, a disk failure): the write goes on without it.
     std::optional<int> ecrire(const TentativeEnVol& tentative);
-    // Empties the slot. Not flushed: a slot that comes back full after a power cut is looked
-    // up again at the next start, which its outcome allows for.
+    // Empties the slot, not flushed either: a slot that comes back full after a power cut is
+    // looked up again at the next start, which its outcome allows for.
     void retirer(int emplacement);
 
     // One slot that holds something: an attempt, or nothing readable.

@@ -240,6 +240,13 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
          [](DatabaseExecutor& db) {
              SchemaCreation::creerTable(db, QStringLiteral("compteurs_references"));
          }},
+        // The proofs of writes of money in flight, which the attempt journal no longer
+        // flushes.
+        {QStringLiteral("preuves des tentatives"),
+         [](DatabaseExecutor& db) { return !db.hasTable(QStringLiteral("tentatives_enregistrees")); },
+         [](DatabaseExecutor& db) {
+             SchemaCreation::creerTable(db, QStringLiteral("tentatives_enregistrees"));
+         }},
         // System roles are locked, so a code or grant added to their definitions reaches
         // an existing file only by seeding it again; replicated grants are left alone.
         {QStringLiteral("autorisations système"), &autorisationsAFaire,

@@ -2,9 +2,11 @@
 
 #include "core/database_helper.h"
 #include "core/journal_tentatives.h"
+#include "core/preuves_tentatives.h"
 #include "core/statistique_format.h"
 
 #include <QDebug>
+#include <QSet>
 #include <optional>
 
 namespace zelvan {
@@ -95,7 +97,47 @@ QStringList RepriseTentativesService::rapporter(bool francais) {
     QStringList phrases;
     auto db = m_databaseHelper.database();
     JournalTentatives journal = JournalTentatives::pourBase(db->path());
-    for (const JournalTentatives::Entree& entree : journal.entrees()) {
+    const QList<JournalTentatives::Entree> entrees = journal.entrees();
+
+    // The stored row of an attempt, by its key; nothing when it is not stored. Throws when the
+    // look-up cannot run.
+    const auto chercher = [&](const TentativeEnVol& tentative,
+                              const LieuTentative& lieu) -> std::optional<TentativeEnVol> {
+        std::optional<TentativeEnVol> stockee;
+        db->rawQueryEach(
+            QStringLiteral("SELECT reference, %1, %2 FROM %3 WHERE reference = ? LIMIT 1")
+                .arg(lieu.total, lieu.articles.isEmpty() ? QStringLiteral("0") : lieu.articles, lieu.table),
+            {tentative.cle}, [&](const SqlRowView& ligne) {
+                stockee =
+                    TentativeEnVol{tentative.operation, ligne.text(0), ligne.isNull(1) ? 0.0 : ligne.real(1),
+                                   ligne.isNull(2) ? 0 : ligne.integer(2)};
+            });
+        return stockee;
+    };
+
+    // Attempts of this run still under way are not an earlier run's: neither their entries nor
+    // the proofs of their keys are told.
+    QSet<QString> enVolIci;
+    for (const JournalTentatives::Entree& entree : entrees)
+        if (journal.enVolIci(entree.emplacement) && entree.tentative)
+            enVolIci.insert(entree.tentative->cle);
+    QList<TentativeEnVol> preuves;
+    try {
+        preuves = PreuvesTentatives::lire(*db);
+    } catch (const std::exception& erreur) {
+        // Told at the next start; the journal's entries are told now.
+        qWarning().noquote() << "[RepriseTentatives] Preuves illisibles :" << erreur.what();
+    }
+    QSet<QString> dites;
+    QStringList preuvesDites;
+    const auto preuveDe = [&](const QString& cle) -> std::optional<TentativeEnVol> {
+        for (const TentativeEnVol& preuve : preuves)
+            if (preuve.cle == cle)
+                return preuve;
+        return std::nullopt;
+    };
+
+    for (const JournalTentatives::Entree& entree : entrees) {
         if (journal.enVolIci(entree.emplacement))
             continue;
         const LieuTentative* lieu = entree.tentative ? lieuTentative(entree.tentative->operation) : nullptr;
@@ -108,24 +150,57 @@ QStringList RepriseTentativesService::rapporter(bool francais) {
         const TentativeEnVol& tentative = *entree.tentative;
         std::optional<TentativeEnVol> stockee;
         try {
-            db->rawQueryEach(QStringLiteral("SELECT reference, %1, %2 FROM %3 WHERE reference = ? LIMIT 1")
-                                 .arg(lieu->total,
-                                      lieu->articles.isEmpty() ? QStringLiteral("0") : lieu->articles,
-                                      lieu->table),
-                             {tentative.cle}, [&](const SqlRowView& ligne) {
-                                 stockee = TentativeEnVol{tentative.operation, ligne.text(0),
-                                                          ligne.isNull(1) ? 0.0 : ligne.real(1),
-                                                          ligne.isNull(2) ? 0 : ligne.integer(2)};
-                             });
+            stockee = chercher(tentative, *lieu);
         } catch (const std::exception& erreur) {
             // Nothing is known yet: the next start asks again.
             qWarning().noquote() << "[RepriseTentatives] Recherche de" << tentative.cle
                                  << "impossible :" << erreur.what();
             continue;
         }
-        phrases << (stockee ? phraseEnregistree(*stockee, francais)
-                            : phrasePerdue(tentative.operation, francais));
+        // The proof goes with the write: a stored write the look-up missed is stored still.
+        const std::optional<TentativeEnVol> preuve = preuveDe(tentative.cle);
+        if (!stockee)
+            stockee = preuve;
+        if (!dites.contains(tentative.cle))
+            phrases << (stockee ? phraseEnregistree(*stockee, francais)
+                                : phrasePerdue(tentative.operation, francais));
+        dites.insert(tentative.cle);
+        if (preuve)
+            preuvesDites << tentative.cle;
         journal.retirer(entree.emplacement);
+    }
+
+    // A proof without its journal entry: a stored write whose entry the disk did not keep (a
+    // power cut), or whose process died between the two removals. It is told as stored, with
+    // the stored row's figures when it can still be read.
+    for (const TentativeEnVol& preuve : preuves) {
+        if (enVolIci.contains(preuve.cle) || preuvesDites.contains(preuve.cle))
+            continue;
+        if (!dites.contains(preuve.cle)) {
+            std::optional<TentativeEnVol> stockee;
+            if (const LieuTentative* lieu = lieuTentative(preuve.operation)) {
+                try {
+                    stockee = chercher(preuve, *lieu);
+                } catch (const std::exception& erreur) {
+                    qWarning().noquote() << "[RepriseTentatives] Recherche de" << preuve.cle
+                                         << "impossible :" << erreur.what();
+                    continue;
+                }
+            } else {
+                qWarning().noquote() << "[RepriseTentatives] Preuve d’une opération inconnue retirée :"
+                                     << preuve.operation << preuve.cle;
+            }
+            if (lieuTentative(preuve.operation))
+                phrases << phraseEnregistree(stockee.value_or(preuve), francais);
+            dites.insert(preuve.cle);
+        }
+        preuvesDites << preuve.cle;
+    }
+    try {
+        PreuvesTentatives::retirer(*db, preuvesDites);
+    } catch (const std::exception& erreur) {
+        // Told again at the next start, which is true still.
+        qWarning().noquote() << "[RepriseTentatives] Preuves non retirées :" << erreur.what();
     }
     return phrases;
 }

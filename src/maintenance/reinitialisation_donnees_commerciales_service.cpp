@@ -59,6 +59,7 @@ const QStringList& ReinitialisationDonneesCommercialesService::tablesMetier() {
         QStringLiteral("depenses"),
         QStringLiteral("paiements_electroniques"),
         QStringLiteral("remboursements_paiements"),
+        QStringLiteral("tentatives_enregistrees"),
         QStringLiteral("journal_audit"),
         QStringLiteral("stock_adjustments_sync"),
         QStringLiteral("sync_sale_aggregates"),

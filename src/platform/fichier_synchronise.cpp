@@ -39,18 +39,17 @@ bool synchroniserDossierFichierSynchronise(const QString& dossier) {
     return ok;
 }
 
-bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets, bool flush) {
+bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets) {
     const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // fdatasync: the block's place and the file's size are unchanged, so only the data go.
-    const bool ok = ecrireAFichierSynchronise(fd, position, octets) && (!flush || ::fdatasync(fd) == 0);
+    const bool ok = ecrireAFichierSynchronise(fd, position, octets);
     return ::close(fd) == 0 && ok;
 }
 #else
 // QFile::flush hands the bytes to the system; the system's own cache decides when they reach
 // the disk.
-bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets, bool) {
+bool ecrireFichierSynchronise(const QString& chemin, qint64 position, const QByteArray& octets) {
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadWrite) || !fichier.seek(position))
         return false;
@@ -85,13 +84,9 @@ bool FichierSynchronise::preparer(const QString& chemin, qint64 taille) {
 #endif
 }
 
-bool FichierSynchronise::ecrire(const QString& chemin, qint64 position, const QByteArray& octets) {
-    return ecrireFichierSynchronise(chemin, position, octets, true);
-}
-
 bool FichierSynchronise::ecrireSansSynchroniser(const QString& chemin, qint64 position,
                                                 const QByteArray& octets) {
-    return ecrireFichierSynchronise(chemin, position, octets, false);
+    return ecrireFichierSynchronise(chemin, position, octets);
 }
 
 } // namespace zelvan

@@ -299,7 +299,7 @@ TEST_F(DatabaseTest, CatalogueMatchesWhatSqliteReports) {
     for (const auto& t : SchemaCatalogue::tables())
         tablesCatalogue.insert(t.nom);
     EXPECT_EQ(tablesBase, tablesCatalogue);
-    EXPECT_EQ(SchemaCatalogue::tables().size(), 63);
+    EXPECT_EQ(SchemaCatalogue::tables().size(), 64);
 
     int clesAutoIncrement = 0;
     for (const auto& t : SchemaCatalogue::tables()) {

@@ -91,13 +91,14 @@ void viderSocle(DatabaseExecutor& txn) {
 
 } // namespace
 
-// The sixty-two tables of version 49 and the reference counters a project step adds.
-TEST_F(DatabaseTest, NewDatabaseHoldsTheSixtyThreeTablesAtVersion49) {
+// The sixty-two tables of version 49 and the two that project steps add: the reference
+// counters and the proofs of writes of money in flight.
+TEST_F(DatabaseTest, NewDatabaseHoldsTheSixtyFourTablesAtVersion49) {
     auto& db = base.db();
     EXPECT_EQ(compter(db, QStringLiteral("PRAGMA user_version")), 49);
     EXPECT_EQ(compter(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                          "AND name <> 'sqlite_sequence'")),
-              63);
+              64);
     EXPECT_TRUE(db.rawQuery(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
     EXPECT_EQ(db.rawQuery(QStringLiteral("PRAGMA integrity_check"))
                   .value(0)

@@ -70,6 +70,7 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_mouvements_caisse_contexte_date"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_depenses_contexte_date"));
         db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_produits_valeur_stock"));
+        db.execute(QStringLiteral("DROP TABLE IF EXISTS tentatives_enregistrees"));
         db.execute(QStringLiteral("DELETE FROM permissions WHERE code = 'ventes.annuler'"));
         db.execute(QStringLiteral(
             "DELETE FROM role_permissions WHERE roleId IN (SELECT id FROM roles WHERE code = 'caissier') "
@@ -95,6 +96,7 @@ TEST(SchemaProjectSteps, AnOlderVersion49FileGainsWhatIsMissingOnceAndOnlyWhereS
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_mouvements_caisse_contexte_date")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_depenses_contexte_date")));
         EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_produits_valeur_stock")));
+        EXPECT_TRUE(rouverte.hasTable(QStringLiteral("tentatives_enregistrees")));
         EXPECT_EQ(compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
         EXPECT_EQ(
             compter(rouverte, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'ventes.annuler' "

@@ -1,3 +1,4 @@
+#include "core/commit_echoue_exception.h"
 #include "core/deja_enregistre_exception.h"
 #include "core/journal_tentatives.h"
 #include "core/message_erreur_application_service.h"
@@ -74,6 +75,8 @@ protected:
         return db().scalar(sql, arguments)->toLongLong();
     }
     int entreesJournal() { return JournalTentatives(base.dossierApplication()).entrees().size(); }
+    // The proofs a stored write leaves in its transaction until its outcome is known.
+    qint64 preuves() { return compter(QStringLiteral("tentatives_enregistrees")); }
 
     // One kind of payment: how to make a key, to record with it, and where its row and its
     // cash movement are counted.
@@ -172,6 +175,8 @@ TEST_F(PaiementsCleFixeeTest, ARetryWithTheKeyAfterAnUnknownOutcomeAnswersWithTh
         EXPECT_EQ(g.enregistrer(cle), cle);
         disque.garderJournal(false);
         EXPECT_GT(disque.pannesDonnees(), pannesAvant) << "the fault was never hit";
+        // Stored with its proof, which goes once the answer is known.
+        EXPECT_EQ(preuves(), 0);
 
         // The page tries again with the same key: the stored row, nothing more written.
         EXPECT_EQ(g.repeter(cle), cle);
@@ -186,6 +191,7 @@ TEST_F(PaiementsCleFixeeTest, ARetryWithTheKeyAfterAnUnknownOutcomeAnswersWithTh
         EXPECT_EQ(compterOu(parReference, {autre}), 1);
         EXPECT_EQ(compterOu(mouvementsParReference, {autre}), g.mouvements);
         EXPECT_EQ(entreesJournal(), 0);
+        EXPECT_EQ(preuves(), 0);
     }
     EXPECT_DOUBLE_EQ(
         db().scalar(QStringLiteral("SELECT montantPaye FROM creances_clients WHERE id = ?"), {creanceId})
@@ -216,4 +222,28 @@ TEST_F(PaiementsCleFixeeTest, AFullDiskAtTheCommitsSyncSaysSo) {
     EXPECT_EQ(compter(QStringLiteral("paiements_creances")), 0);
     EXPECT_EQ(compter(QStringLiteral("mouvements_caisse")), 0);
     EXPECT_EQ(entreesJournal(), 0);
+    EXPECT_EQ(preuves(), 0);
+}
+
+// The commit's sync fails, the log keeps the rows, and the file cannot be opened again to look
+// the payment up: its outcome is unknown. Its journal entry and its proof both stay, for the next
+// start to tell; this run does not tell its own attempt.
+TEST_F(PaiementsCleFixeeTest, AStoredPaymentWhoseOutcomeIsUnknownKeepsItsEntryAndItsProof) {
+    const qint64 creanceId = creance(10000);
+    const QString cle = creances.nouvelleReferencePaiement();
+    disque.echouerSyncJournal();
+    disque.garderJournal();
+    disque.echouerOuverture();
+    EXPECT_THROW(
+        creances.enregistrerPaiement(creanceId, 1, 1, QStringLiteral("ESPECES"), QString(), 500, cle),
+        IssueInconnueException);
+    EXPECT_GE(disque.pannesDonnees(), 2) << "the faults were never hit";
+    disque.garderJournal(false);
+    base.helper().fermerPourMaintenance();
+    base.helper().rouvrirApresMaintenance();
+    EXPECT_EQ(compterOu(QStringLiteral("SELECT COUNT(*) FROM paiements_creances WHERE reference = ?"), {cle}),
+              1);
+    EXPECT_EQ(compterOu(QStringLiteral("SELECT COUNT(*) FROM tentatives_enregistrees WHERE cle = ?"), {cle}),
+              1);
+    EXPECT_EQ(entreesJournal(), 1);
 }

@@ -161,7 +161,7 @@ protected:
 TEST_F(ReinitialisationTest, TheTwoListsNameEveryTableButTheSettingsAndTheDocumentNumbering) {
     QStringList listes = ReinitialisationDonneesCommercialesService::tablesMetier();
     listes += ReinitialisationDonneesCommercialesService::tablesSecurite();
-    EXPECT_EQ(listes.size(), 61);
+    EXPECT_EQ(listes.size(), 62);
     QStringList schema;
     for (const TableSchema& table : SchemaCatalogue::tables()) {
         if (table.nom != QLatin1String("parametres") && table.nom != QLatin1String("compteurs_references")) {

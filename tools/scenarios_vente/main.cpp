@@ -9,6 +9,8 @@
 // "arret-au-sync" ends the process at the next sync of the write-ahead log, as a power cut
 // in the middle of a commit would ("arret-au-sync=2" at the second one); "pause-au-sync" stops
 // there instead, saying "en attente au sync" on the error output, for a kill -9 at that moment.
+// "reprise" prints, one a line, what the next sign-in says of the sales left in flight by a run
+// that died in its commit (and removes their entries and proofs, as the sign-in does).
 //   scenarios_vente <dossier>/zelvan_stock.db preparer preparer-lots vente-lots-hors-grille
 //                   vente-lots-manuels annuler-ventes
 //   scenarios_vente <dossier>/zelvan_stock.db preparer vente-credit ventes-client
@@ -31,6 +33,8 @@
 #include "core/zelvan_exception.h"
 #include "customers/document_client_service.h"
 #include "customers/services_clients.h"
+#include "finance/reprise_tentatives_service.h"
+#include "finance/services_finance.h"
 #include "platform/data_folder_lock.h"
 #include "sales/ligne_panier.h"
 #include "sales/vente_service.h"
@@ -253,6 +257,11 @@ public:
 
     void releve21() { documentClient(TypeDocumentClient::releveCompte, 21, 1500); }
 
+    void reprise() {
+        for (const QString& phrase : m_services.finance().repriseTentatives().rapporter(true))
+            sortie() << phrase << Qt::endl;
+    }
+
     void annulerVentes() {
         connecter();
         for (const auto& ligne :
@@ -411,6 +420,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("vente-lots-hors-grille"), [&] { scenarios.venteLotsHorsGrille(); }},
         {QStringLiteral("document-long"), [&] { scenarios.documentLong(); }},
         {QStringLiteral("releve-21"), [&] { scenarios.releve21(); }},
+        {QStringLiteral("reprise"), [&] { scenarios.reprise(); }},
     };
     for (const QString& nom : arguments.mid(1)) {
         if (nom == QLatin1String("pause-au-sync") || nom.startsWith(QLatin1String("pause-au-sync="))) {

@@ -61,6 +61,16 @@ QList<TableSchema> coreTables() {
         .colonnes = colonnes(
             text("serie").cle(),
             integer("dernierNumero").nn())};
+    // The proof a write of money leaves in its own transaction (a sale's, a purchase's, a
+    // payment's reference), until its outcome is known: a row found at start names a stored
+    // write whose process died before it said so. Made by a project step.
+    t << TableSchema{
+        .nom = "tentatives_enregistrees", .etape = 50, .version = 49, .sousSysteme = 1,
+        .colonnes = colonnes(
+            text("cle").cle().nn(),
+            text("operation").nn(),
+            real("total").nn(),
+            integer("articles").nn())};
     return t;
 }
 // clang-format on
