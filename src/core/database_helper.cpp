@@ -231,6 +231,11 @@ void synchroniserDossier(const QString& dossier) {
 #endif
 }
 
+// Pages of one step of an online backup, as long as nobody waits for the connection, and
+// while somebody does.
+constexpr int kPagesCopieSeule = 1024;
+constexpr int kPagesCopieSousAttente = 64;
+
 // "quick_check" of a finished copy, on a read-only connection of its own.
 bool copieIntegre(const QString& chemin) {
     sqlite3* brut = nullptr;
@@ -589,11 +594,15 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     int code = SQLITE_OK;
     try {
         while (true) {
-            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, 1024); });
+            // Each step holds the connection: a short one while others wait for it, so that a
+            // sale waits for 64 pages at most.
+            const int pages = source->appelsEnAttente() > 0 ? kPagesCopieSousAttente : kPagesCopieSeule;
+            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, pages); });
             // Between two steps the other threads' statements take the connection, and on the
             // worker the tasks queued meanwhile run: the copy takes their changes along.
             if (code == SQLITE_OK) {
                 m_worker.cederTachesEnAttente();
+                source->cederAuxAppelsEnAttente();
             }
             if (suivi) {
                 const int total = sqlite3_backup_pagecount(sauvegarde);
