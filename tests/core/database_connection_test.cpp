@@ -133,6 +133,8 @@ TEST_F(ConnectionTest, AHolderTakingTurnsLetsTheWaitingCallThroughBetweenTwoTurn
             std::this_thread::yield();
         }
         attenteVue = db.appelsEnAttente();
+        // Long enough for the writer to be asleep on the lock, as a sale behind a step is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     });
     db.cederAuxAppelsEnAttente(std::chrono::seconds(5));
     int lignesAuTourSuivant = -1;

@@ -233,6 +233,8 @@ TEST_F(SauvegardeTest, UnEcrivainQuiAttendPendantLaCopiePasseEntreDeuxPasEtLaCop
             while (base.db().appelsEnAttente() == 0) {
                 std::this_thread::yield();
             }
+            // Long enough for the sale to be asleep on the lock, as behind a long step.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         });
     };
     const QString copie = service.creerSauvegardeManuelle(&suivi);
