@@ -140,7 +140,8 @@ TEST_F(ConnectionTest, AHolderTakingTurnsLetsTheWaitingCallThroughBetweenTwoTurn
     int lignesAuTourSuivant = -1;
     db.avecPoignee([&](sqlite3* poignee) {
         sqlite3_stmt* instruction = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(poignee, "SELECT COUNT(*) FROM t", -1, &instruction, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(poignee, "SELECT COUNT(*) FROM t", -1, &instruction, nullptr),
+                  SQLITE_OK);
         ASSERT_EQ(sqlite3_step(instruction), SQLITE_ROW);
         lignesAuTourSuivant = sqlite3_column_int(instruction, 0);
         sqlite3_finalize(instruction);

@@ -245,16 +245,18 @@ TEST_F(SauvegardeTest, UnEcrivainQuiAttendPendantLaCopiePasseEntreDeuxPasEtLaCop
     EXPECT_EQ(quickCheck(copie), QStringLiteral("ok"));
     DatabaseConnection lue(copie);
     for (const QString& requete :
-         {QStringLiteral("SELECT COUNT(*) || ':' || SUM(LENGTH(v)) || ':' || HEX(MAX(v)) FROM remplissage_test"),
+         {QStringLiteral(
+              "SELECT COUNT(*) || ':' || SUM(LENGTH(v)) || ':' || HEX(MAX(v)) FROM remplissage_test"),
           QStringLiteral("SELECT GROUP_CONCAT(serie || '=' || dernierNumero, ',') FROM "
                          "(SELECT * FROM compteurs_references ORDER BY serie)"),
           QStringLiteral("SELECT COUNT(*) FROM sqlite_master")}) {
         EXPECT_EQ(lue.scalar(requete), base.db().scalar(requete)) << requete.toStdString();
     }
-    EXPECT_EQ(lue.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'PENDANT'"))
-                  .value_or(QVariant())
-                  .toLongLong(),
-              9);
+    EXPECT_EQ(
+        lue.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'PENDANT'"))
+            .value_or(QVariant())
+            .toLongLong(),
+        9);
 }
 
 TEST_F(SauvegardeTest, LaListeSeDateParLeNomEtRangeLesNomsIllisiblesALaFin) {
