@@ -216,6 +216,34 @@ void DatabaseConnection::avecPoignee(const std::function<void(sqlite3*)>& action
     action(m_db);
 }
 
+void DatabaseConnection::cederAuxAppelsEnAttente(std::chrono::microseconds limite) const {
+    if (m_mutex.enAttente() == 0) {
+        return;
+    }
+    // The lock is free here. A waiter, woken by the release, needs a moment to take it; and a
+    // sale is a run of statements, each taking the lock anew: taking it back after the first
+    // would make the sale wait again at each of the others. So the holder stays away until
+    // nobody has waited for, nor taken, the lock for a moment.
+    using Horloge = std::chrono::steady_clock;
+    constexpr auto calme = std::chrono::milliseconds(1);
+    const auto fin = Horloge::now() + limite;
+    quint64 prises = m_mutex.prises();
+    auto dernierMouvement = Horloge::now();
+    while (true) {
+        const auto maintenant = Horloge::now();
+        if (maintenant >= fin) {
+            return;
+        }
+        if (m_mutex.enAttente() > 0 || m_mutex.prises() != prises) {
+            prises = m_mutex.prises();
+            dernierMouvement = maintenant;
+        } else if (maintenant - dernierMouvement >= calme) {
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
 DatabaseConnection::~DatabaseConnection() {
     close();
 }

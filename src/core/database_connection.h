@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,40 @@ namespace zelvan {
 enum class TransactionMode { Immediate, Exclusive };
 
 class TransactionExecutor;
+
+// The connection's lock, which counts the threads waiting for it: a holder that takes it
+// again and again (an online backup, step after step) can then leave it to them between two
+// of its turns, which a bare mutex, retaken at once by the thread that just let it go, never
+// does.
+class VerrouConnexion {
+public:
+    void lock() {
+        if (try_lock()) {
+            return;
+        }
+        m_enAttente.fetch_add(1, std::memory_order_relaxed);
+        m_mutex.lock();
+        m_enAttente.fetch_sub(1, std::memory_order_relaxed);
+        m_prises.fetch_add(1, std::memory_order_relaxed);
+    }
+    bool try_lock() {
+        const bool prise = m_mutex.try_lock();
+        if (prise) {
+            m_prises.fetch_add(1, std::memory_order_relaxed);
+        }
+        return prise;
+    }
+    void unlock() { m_mutex.unlock(); }
+    // How many threads wait for the lock now.
+    int enAttente() const { return m_enAttente.load(std::memory_order_relaxed); }
+    // How many times the lock was taken.
+    quint64 prises() const { return m_prises.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<int> m_enAttente{0};
+    std::atomic<quint64> m_prises{0};
+};
 
 // The one SQLite connection of the process. Every statement takes its lock; a
 // transaction holds the lock from its BEGIN to its COMMIT or ROLLBACK, so statements
@@ -50,6 +85,12 @@ public:
                          const std::function<void(DatabaseExecutor&)>& configurer);
     // Runs `action` on the open handle under the lock (one step of an online backup).
     void avecPoignee(const std::function<void(sqlite3*)>& action);
+    // How many threads wait for the connection now, on any of its calls.
+    int appelsEnAttente() const { return m_mutex.enAttente(); }
+    // Called by a long holder between two of its turns: when others wait, lets them have the
+    // connection until they leave it alone for a moment (for at most `limite`), so that it
+    // does not take it straight back between two statements of theirs.
+    void cederAuxAppelsEnAttente(std::chrono::microseconds limite = std::chrono::milliseconds(100)) const;
 
     void execute(const QString& sql, const QVariantList& arguments = {}) override;
     SqlRows rawQuery(const QString& sql, const QVariantList& arguments = {}) override;
@@ -98,7 +139,7 @@ private:
     // and from its own before a maintenance reopened it on a file that may have been replaced.
     quint64 m_serial;
     sqlite3* m_db = nullptr;
-    mutable std::mutex m_mutex;
+    mutable VerrouConnexion m_mutex;
     std::atomic<std::thread::id> m_transactionOwner{};
     std::atomic<std::thread::id> m_maintenanceOwner{};
     QHash<QString, sqlite3_stmt*> m_statements;

@@ -16,11 +16,13 @@
 #include <QScopeGuard>
 #include <QtEndian>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -204,19 +206,49 @@ bool synchroniserFichier(const QString& chemin) {
 #endif
 }
 
-// Starts writing the file's pages to the disk without waiting for them, so that the writing
-// goes on during the check that follows and the flush before the rename finds little left.
-void commencerEcritureDisque(const QString& chemin) {
+// Hands the part file's pages to the disk as the copy writes them, a few megabytes at a time
+// and without waiting for them: the flush before the rename then finds little left, and a
+// sale's own flush, which the file system may order behind the data written before it, never
+// waits behind the whole copy at once.
+class EcritureProgressive {
+public:
+    explicit EcritureProgressive(const QString& chemin) {
 #ifdef Q_OS_LINUX
-    const int descripteur = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
-    if (descripteur >= 0) {
-        ::sync_file_range(descripteur, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(descripteur);
-    }
+        m_descripteur = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
 #else
-    Q_UNUSED(chemin);
+        Q_UNUSED(chemin);
 #endif
-}
+    }
+    ~EcritureProgressive() {
+#ifdef Q_OS_LINUX
+        if (m_descripteur >= 0) {
+            ::close(m_descripteur);
+        }
+#endif
+    }
+    EcritureProgressive(const EcritureProgressive&) = delete;
+    EcritureProgressive& operator=(const EcritureProgressive&) = delete;
+
+    // Called after each step of the copy, outside the connection's lock.
+    void avancer() {
+#ifdef Q_OS_LINUX
+        struct stat etat {};
+        if (m_descripteur < 0 || ::fstat(m_descripteur, &etat) != 0) {
+            return;
+        }
+        const qint64 taille = qint64(etat.st_size);
+        if (taille - m_envoye >= kTranche) {
+            ::sync_file_range(m_descripteur, m_envoye, taille - m_envoye, SYNC_FILE_RANGE_WRITE);
+            m_envoye = taille;
+        }
+#endif
+    }
+
+private:
+    static constexpr qint64 kTranche = 8 * 1024 * 1024;
+    int m_descripteur = -1;
+    qint64 m_envoye = 0;
+};
 
 // The rename itself reaches the disk with its folder's entry.
 void synchroniserDossier(const QString& dossier) {
@@ -230,6 +262,11 @@ void synchroniserDossier(const QString& dossier) {
     Q_UNUSED(dossier);
 #endif
 }
+
+// Pages of one step of an online backup, as long as nobody waits for the connection, and
+// while somebody does.
+constexpr int kPagesCopieSeule = 1024;
+constexpr int kPagesCopieSousAttente = 64;
 
 // "quick_check" of a finished copy, on a read-only connection of its own.
 bool copieIntegre(const QString& chemin) {
@@ -586,14 +623,20 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
         sauvegarde = nullptr;
         return resultat;
     };
+    EcritureProgressive ecriture(partiel);
     int code = SQLITE_OK;
     try {
         while (true) {
-            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, 1024); });
+            // Each step holds the connection: a short one while others wait for it, so that a
+            // sale waits for 64 pages at most.
+            const int pages = source->appelsEnAttente() > 0 ? kPagesCopieSousAttente : kPagesCopieSeule;
+            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, pages); });
             // Between two steps the other threads' statements take the connection, and on the
             // worker the tasks queued meanwhile run: the copy takes their changes along.
             if (code == SQLITE_OK) {
                 m_worker.cederTachesEnAttente();
+                source->cederAuxAppelsEnAttente();
+                ecriture.avancer();
             }
             if (suivi) {
                 const int total = sqlite3_backup_pagecount(sauvegarde);
@@ -627,12 +670,17 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     // A copy that stands alone: no write-ahead log to carry with it.
     sqlite3_exec(destination.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     destination.reset();
-    commencerEcritureDisque(partiel);
-    if (!copieIntegre(partiel)) {
+    // The flush to the disk and the check go side by side: the check reads the pages from the
+    // system's cache while they are written out, and neither waits for the other.
+    std::future<bool> surDisque =
+        std::async(std::launch::async, [partiel] { return synchroniserFichier(partiel); });
+    const bool integre = copieIntegre(partiel);
+    const bool ecrite = surDisque.get();
+    if (!integre) {
         throw DatabaseException(QStringLiteral("La copie %1 ne passe pas la vérification.").arg(partiel),
                                 SQLITE_CORRUPT);
     }
-    if (!synchroniserFichier(partiel)) {
+    if (!ecrite) {
         throw DatabaseException(QStringLiteral("Impossible d’écrire %1 sur le disque.").arg(partiel),
                                 SQLITE_IOERR);
     }

@@ -25,6 +25,14 @@
 #include <sqlite3.h>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#endif
+
 namespace zelvan {
 
 const QString SauvegardeService::messageDejaEnCours =
@@ -303,6 +311,55 @@ std::optional<MomentNom> momentDepuisNom(const QString& nom) {
     return MomentNom{jour, heure};
 }
 
+// A plain file of the backup folder whose name ends in ".db".
+struct FichierDuDossier {
+    QString nom;
+    qint64 taille = 0;
+    qint64 modificationMs = 0;
+};
+
+// The folder's plain files named "….db" (hidden ones included, links left out), in the
+// folder's order. On Linux the folder is read once and each file looked up by its name
+// within it: a file information object per entry costs several times the listing itself.
+std::vector<FichierDuDossier> fichiersDb(const QString& dossier) {
+    std::vector<FichierDuDossier> fichiers;
+#ifdef Q_OS_LINUX
+    DIR* flux = ::opendir(QFile::encodeName(dossier).constData());
+    if (!flux) {
+        return fichiers;
+    }
+    const auto fermer = qScopeGuard([flux] { ::closedir(flux); });
+    const int descripteur = ::dirfd(flux);
+    while (const dirent* entree = ::readdir(flux)) {
+        const char* nom = entree->d_name;
+        const std::size_t longueur = std::strlen(nom);
+        if (longueur < 3 || ::strcasecmp(nom + longueur - 3, ".db") != 0) {
+            continue;
+        }
+        if (entree->d_type != DT_REG && entree->d_type != DT_UNKNOWN) {
+            continue;
+        }
+        struct stat etat {};
+        if (::fstatat(descripteur, nom, &etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(etat.st_mode)) {
+            continue;
+        }
+        fichiers.push_back({QFile::decodeName(QByteArray::fromRawData(nom, qsizetype(longueur))),
+                            qint64(etat.st_size),
+                            qint64(etat.st_mtim.tv_sec) * 1000 + etat.st_mtim.tv_nsec / 1'000'000});
+    }
+#else
+    const QFileInfoList infos =
+        QDir(dossier).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    fichiers.reserve(std::size_t(infos.size()));
+    for (const QFileInfo& info : infos) {
+        if (info.fileName().endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
+            fichiers.push_back({info.fileName(), info.size(), info.lastModified().toMSecsSinceEpoch()});
+        }
+    }
+#endif
+    return fichiers;
+}
+
 } // namespace
 
 std::optional<QDateTime> SauvegardeService::dateDepuisNom(const QString& nom) {
@@ -372,19 +429,15 @@ QList<BackupInfo> SauvegardeService::lister() {
         BackupInfo info;
     };
     std::vector<Entree> entrees;
-    const QDir dossier(dossierSauvegardes());
-    const QFileInfoList fichiers =
-        dossier.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    const QString dossier = QDir(dossierSauvegardes()).absolutePath() + QLatin1Char('/');
+    std::vector<FichierDuDossier> fichiers = fichiersDb(dossier);
     entrees.reserve(fichiers.size());
-    for (const QFileInfo& info : fichiers) {
-        const QString nom = info.fileName();
-        if (!nom.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
-            continue;
-        }
+    for (FichierDuDossier& fichier : fichiers) {
+        const QString& nom = fichier.nom;
         BackupInfo entree;
-        entree.chemin = info.absoluteFilePath();
+        entree.chemin = dossier + nom;
         entree.nom = nom;
-        entree.taille = info.size();
+        entree.taille = fichier.taille;
         entree.type = typeDepuisNom(nom);
         // The key is made from the name's figures: a local date-time gives its day and time
         // back only through a conversion each.
@@ -401,8 +454,8 @@ QList<BackupInfo> SauvegardeService::lister() {
                   heure.second();
             entree.date = QDateTime(jour, heure);
         } else {
-            entree.date = info.lastModified();
-            cle = entree.date.toMSecsSinceEpoch();
+            entree.date = QDateTime::fromMSecsSinceEpoch(fichier.modificationMs);
+            cle = fichier.modificationMs;
         }
         entrees.push_back({entree.dateDuNom, cle, std::move(entree)});
     }

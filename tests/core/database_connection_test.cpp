@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <latch>
 #include <semaphore>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace zelvan;
@@ -116,6 +117,39 @@ TEST_F(ConnectionTest, OtherThreadsWaitForTheTransaction) {
     });
     other.join();
     EXPECT_EQ(seen, 1);
+}
+
+// A holder that takes the connection turn after turn (as an online backup does) sees the
+// thread waiting for it, and once it cedes between two turns, that thread's statement has run
+// before the next turn: a bare mutex is taken back at once by the thread that let it go.
+TEST_F(ConnectionTest, AHolderTakingTurnsLetsTheWaitingCallThroughBetweenTwoTurns) {
+    auto& db = base.db();
+    EXPECT_EQ(db.appelsEnAttente(), 0);
+    std::thread ecrivain;
+    int attenteVue = 0;
+    db.avecPoignee([&](sqlite3*) {
+        ecrivain = std::thread([&] { db.execute(QStringLiteral("INSERT INTO t (nom) VALUES ('attendu')")); });
+        while (db.appelsEnAttente() == 0) {
+            std::this_thread::yield();
+        }
+        attenteVue = db.appelsEnAttente();
+        // Long enough for the writer to be asleep on the lock, as a sale behind a step is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    db.cederAuxAppelsEnAttente(std::chrono::seconds(5));
+    int lignesAuTourSuivant = -1;
+    db.avecPoignee([&](sqlite3* poignee) {
+        sqlite3_stmt* instruction = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(poignee, "SELECT COUNT(*) FROM t", -1, &instruction, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(instruction), SQLITE_ROW);
+        lignesAuTourSuivant = sqlite3_column_int(instruction, 0);
+        sqlite3_finalize(instruction);
+    });
+    ecrivain.join();
+    EXPECT_EQ(attenteVue, 1);
+    EXPECT_EQ(lignesAuTourSuivant, 1) << "the waiting statement did not get the connection between two turns";
+    EXPECT_EQ(db.appelsEnAttente(), 0);
 }
 
 TEST_F(ConnectionTest, PreparedStatementsAreReused) {

@@ -198,6 +198,67 @@ TEST_F(SauvegardeTest, UneCopieSurLeWorkerLaissePasserLesTachesPostees) {
         5);
 }
 
+// A sale that comes while the copy holds the connection waits for one step at most: it lands
+// before the copy ends, and the finished copy equals the source, that sale included.
+TEST_F(SauvegardeTest, UnEcrivainQuiAttendPendantLaCopiePasseEntreDeuxPasEtLaCopieEgaleLaSource) {
+    // Several of the copy's long steps, so that a short one can follow the wait.
+    remplirSurPlusieursPas();
+    remplirSurPlusieursPas();
+    remplirSurPlusieursPas();
+    std::atomic<bool> venteFaite{false};
+    std::thread vente;
+    struct EcrivainEnAttente : SuiviProgression {
+        std::function<void()> lancer;
+        std::atomic<bool>* venteFaite = nullptr;
+        int etapes = 0;
+        bool venteAvantLaFin = false;
+        void etape(int copiees, int total) override {
+            if (++etapes == 1) {
+                lancer();
+            } else if (copiees == total) {
+                venteAvantLaFin = venteFaite->load();
+            }
+        }
+        bool annule() const override { return false; }
+    } suivi;
+    suivi.venteFaite = &venteFaite;
+    // Between the first two steps: the sale is started while the connection is held, and is
+    // waiting for it when the copy goes on.
+    suivi.lancer = [&] {
+        base.db().avecPoignee([&](sqlite3*) {
+            vente = std::thread([&] {
+                marquer(QStringLiteral("PENDANT"), 9);
+                venteFaite.store(true);
+            });
+            while (base.db().appelsEnAttente() == 0) {
+                std::this_thread::yield();
+            }
+            // Long enough for the sale to be asleep on the lock, as behind a long step.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+    };
+    const QString copie = service.creerSauvegardeManuelle(&suivi);
+    vente.join();
+
+    EXPECT_GT(suivi.etapes, 2);
+    EXPECT_TRUE(suivi.venteAvantLaFin) << "the waiting sale did not get the connection before the copy ended";
+    EXPECT_EQ(quickCheck(copie), QStringLiteral("ok"));
+    DatabaseConnection lue(copie);
+    for (const QString& requete :
+         {QStringLiteral(
+              "SELECT COUNT(*) || ':' || SUM(LENGTH(v)) || ':' || HEX(MAX(v)) FROM remplissage_test"),
+          QStringLiteral("SELECT GROUP_CONCAT(serie || '=' || dernierNumero, ',') FROM "
+                         "(SELECT * FROM compteurs_references ORDER BY serie)"),
+          QStringLiteral("SELECT COUNT(*) FROM sqlite_master")}) {
+        EXPECT_EQ(lue.scalar(requete), base.db().scalar(requete)) << requete.toStdString();
+    }
+    EXPECT_EQ(
+        lue.scalar(QStringLiteral("SELECT dernierNumero FROM compteurs_references WHERE serie = 'PENDANT'"))
+            .value_or(QVariant())
+            .toLongLong(),
+        9);
+}
+
 TEST_F(SauvegardeTest, LaListeSeDateParLeNomEtRangeLesNomsIllisiblesALaFin) {
     // Modification times that lie: a copied file keeps its source's time.
     const QDateTime ancien(QDate(2020, 1, 1), QTime(0, 0));
