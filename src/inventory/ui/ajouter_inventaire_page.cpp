@@ -89,8 +89,6 @@ struct AjouterInventairePage::Lecture {
     // are not for the window's thread.
     std::optional<QList<Produit>> produits;
     QHash<qint64, double> couts;
-    // The same products by id, for the scans' corrections.
-    QHash<qint64, Produit> actifsParId;
 };
 
 bool ligneVisible(const DetailInventaire& l, FiltreInventaireTempsReel filtre, const QString& cle,
@@ -430,10 +428,8 @@ void AjouterInventairePage::charger(bool avecProduits) {
                 for (Produit& p : produits.recupererProduits()) {
                     if (!p.actif)
                         continue;
-                    if (p.id) {
+                    if (p.id)
                         l.couts.insert(*p.id, p.prixAchat);
-                        l.actifsParId.insert(*p.id, p);
-                    }
                     actifs << std::move(p);
                 }
                 l.produits = std::move(actifs);
@@ -458,7 +454,7 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
         m_couts = l.couts;
         m_candidats.reset();
         if (m_brouillonScan)
-            m_brouillonScan->setProduitsActifs(l.actifsParId);
+            m_brouillonScan->setProduitsActifs(m_produits);
     }
     if (m_brouillonScan)
         m_brouillonScan->setLignes(m_lignes);
