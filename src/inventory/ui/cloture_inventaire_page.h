@@ -84,6 +84,8 @@ public:
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The summary's column is measured again whenever what it holds asks for a new layout.
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     class Suivi;
