@@ -287,9 +287,30 @@ void ClotureInventairePage::resizeEvent(QResizeEvent* event) {
 }
 
 bool ClotureInventairePage::eventFilter(QObject* objet, QEvent* event) {
-    if (objet == m_resume && event->type() == QEvent::LayoutRequest)
-        disposer();
+    // Once per turn of the event loop, however many of the summary's widgets changed.
+    if (objet == m_resume && event->type() == QEvent::LayoutRequest && m_deuxColonnes && !m_largeurPrevue) {
+        m_largeurPrevue = true;
+        QTimer::singleShot(0, this, [this] {
+            m_largeurPrevue = false;
+            ajusterLargeurResume();
+        });
+    }
     return Page::eventFilter(objet, event);
+}
+
+void ClotureInventairePage::ajusterLargeurResume() {
+    if (!m_deuxColonnes)
+        return;
+    // The column keeps room for its vertical scroll bar, so that a summary taller than a short
+    // window keeps its width rather than losing its right edge under the bar; a title wider
+    // than the column (the anomalies' count) widens it rather than being cut. The bar's own
+    // width counts: a style sheet may make it wider than the style's extent.
+    const int barre = std::max(
+        m_defilementResume->verticalScrollBar()->sizeHint().width(),
+        m_defilementResume->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_defilementResume));
+    const int largeur = std::max(largeurResume, m_resume->minimumSizeHint().width()) + barre;
+    if (m_defilementResume->minimumWidth() != largeur || m_defilementResume->maximumWidth() != largeur)
+        m_defilementResume->setFixedWidth(largeur);
 }
 
 void ClotureInventairePage::disposer() {
@@ -297,20 +318,14 @@ void ClotureInventairePage::disposer() {
     m_deuxColonnes = large;
     m_colonnes->setDirection(large ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (large) {
-        // The column keeps room for its vertical scroll bar, so that a summary taller than a
-        // short window keeps its width rather than losing its right edge under the bar; a
-        // title wider than the column (the anomalies' count) widens it rather than being cut.
-        // The bar's own width: a style sheet may make it wider than the style's extent.
-        const int barre = std::max(m_defilementResume->verticalScrollBar()->sizeHint().width(),
-                                   m_defilementResume->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
-                                                                            nullptr, m_defilementResume));
-        m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_defilementResume->setFixedWidth(std::max(largeurResume, m_resume->minimumSizeHint().width()) +
-                                          barre);
+        if (m_defilementResume->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ajusterLargeurResume();
         m_defilementResume->setMinimumHeight(0);
         m_defilementResume->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
-        m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (m_defilementResume->horizontalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+            m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_defilementResume->setMinimumWidth(0);
         m_defilementResume->setMaximumWidth(QWIDGETSIZE_MAX);
         // Narrow, the summary comes first and leaves the lines at least half of the page.
