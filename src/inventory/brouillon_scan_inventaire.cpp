@@ -9,17 +9,22 @@ namespace zelvan {
 BrouillonScanInventaire::BrouillonScanInventaire(InventaireService& inventaires, qint64 inventaireId)
     : m_inventaires(inventaires), m_inventaireId(inventaireId) {}
 
-void BrouillonScanInventaire::setProduitsActifs(const QList<Produit>& produits) {
-    m_produitsActifs.clear();
-    for (const Produit& p : produits) {
-        if (p.id && p.actif) {
-            m_produitsActifs.insert(*p.id, p);
-        }
-    }
+void BrouillonScanInventaire::setProduitsActifs(QList<Produit> produits) {
+    m_produitsActifs = std::move(produits);
+    m_rangsProduits.clear();
 }
 
-void BrouillonScanInventaire::setProduitsActifs(QHash<qint64, Produit> parId) {
-    m_produitsActifs = std::move(parId);
+const Produit* BrouillonScanInventaire::produitActif(qint64 produitId) {
+    if (m_rangsProduits.isEmpty()) {
+        m_rangsProduits.reserve(m_produitsActifs.size());
+        for (qsizetype i = 0; i < m_produitsActifs.size(); ++i) {
+            const Produit& p = m_produitsActifs.at(i);
+            if (p.id && p.actif)
+                m_rangsProduits.insert(*p.id, i);
+        }
+    }
+    const auto rang = m_rangsProduits.constFind(produitId);
+    return rang == m_rangsProduits.constEnd() ? nullptr : &m_produitsActifs.at(*rang);
 }
 
 qsizetype BrouillonScanInventaire::indexDe(qint64 produitId) const {
@@ -94,8 +99,8 @@ void BrouillonScanInventaire::annulerScan(const MutationInventaireScan& mutation
 MutationInventaireScan BrouillonScanInventaire::corrigerScan(qint64 produitId, double quantite,
                                                              const QString& observation) {
     const qsizetype i = indexDe(produitId);
-    const auto produit = m_produitsActifs.constFind(produitId);
-    if (i < 0 || !m_lignes.at(i).id || produit == m_produitsActifs.constEnd()) {
+    const Produit* produit = produitActif(produitId);
+    if (i < 0 || !m_lignes.at(i).id || !produit) {
         throw StateError(LangueActive::selon("Cette ligne n’existe plus dans le brouillon.",
                                              "This line no longer exists in the draft."));
     }

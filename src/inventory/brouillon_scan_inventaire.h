@@ -35,10 +35,10 @@ public:
     // The changes made to the lines since the last call, in their order: the page applies
     // them to its own lines rather than taking the whole list again after each scan.
     QList<ChangementLigneBrouillon> prendreChangements() { return std::exchange(m_changements, {}); }
-    // The products a count may be corrected for: the active ones of the last load.
-    void setProduitsActifs(const QList<Produit>& produits);
-    // The same, already keyed by id (built off the window's thread for 100 000 products).
-    void setProduitsActifs(QHash<qint64, Produit> parId);
+    // The products a count may be corrected for: the active ones of the last load. The list
+    // is shared, not copied; it is indexed by id at the first correction, on the thread that
+    // runs it, so that a page of 100 000 products pays nothing for it until then.
+    void setProduitsActifs(QList<Produit> produits);
 
     std::optional<DetailInventaire> retrouverLigne(qint64 produitId) const;
     MutationInventaireScan appliquerScan(const Produit& produit);
@@ -57,7 +57,11 @@ private:
     InventaireService& m_inventaires;
     qint64 m_inventaireId;
     QList<DetailInventaire> m_lignes;
-    QHash<qint64, Produit> m_produitsActifs;
+    const Produit* produitActif(qint64 produitId);
+
+    QList<Produit> m_produitsActifs;
+    // Rank in m_produitsActifs by id, built when a correction first needs it.
+    QHash<qint64, qsizetype> m_rangsProduits;
     QList<ChangementLigneBrouillon> m_changements;
 };
 

@@ -3,6 +3,7 @@
 #include "core/texte_recherche.h"
 
 #include <QSet>
+#include <numeric>
 
 namespace zelvan {
 
@@ -25,11 +26,29 @@ CandidatsSelectionProduit::CandidatsSelectionProduit(const QList<Produit>& produ
 }
 
 QList<int> CandidatsSelectionProduit::filtrer(const QString& recherche) const {
-    const QString cle = TexteRecherche::plier(recherche.trimmed());
+    QString cle;
+    return affiner(recherche, QString(), {}, &cle);
+}
+
+QList<int> CandidatsSelectionProduit::affiner(const QString& recherche, const QString& precedente,
+                                              const QList<int>& rangsPrecedents, QString* cle) const {
+    *cle = TexteRecherche::plier(recherche.trimmed());
     QList<int> rangs;
-    rangs.reserve(m_produits.size());
+    if (cle->isEmpty()) {
+        rangs.resize(m_produits.size());
+        std::iota(rangs.begin(), rangs.end(), 0);
+        return rangs;
+    }
+    // What a longer key keeps, a shorter one it holds kept too.
+    if (!precedente.isEmpty() && cle->contains(precedente)) {
+        for (int i : rangsPrecedents) {
+            if (garde(i, *cle))
+                rangs << i;
+        }
+        return rangs;
+    }
     for (int i = 0; i < m_produits.size(); ++i) {
-        if (cle.isEmpty() || m_noms[i].contains(cle) || m_codes[i].contains(cle))
+        if (garde(i, *cle))
             rangs << i;
     }
     return rangs;

@@ -17,6 +17,7 @@
 #include "sync/sync_inventory_aggregate.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace zelvan {
@@ -130,11 +131,15 @@ void ValidationInventaire::verifierInventaire(DatabaseExecutor& txn) {
 
 // Lines: every line of the draft, in the order of their ids.
 void ValidationInventaire::lireLignes(DatabaseExecutor& txn) {
+    // With each line, whether its product follows lots: their lots are read below, all at once.
+    QSet<qint64> suivisParLots;
     txn.rawQueryEach(
-        QStringLiteral("SELECT id, produitId, produitNom, stockTheorique, stockTheoriqueX2, stockPhysique, "
-                       "stockPhysiqueX2, ecart, observation FROM details_inventaire WHERE inventaireId = ? "
-                       "ORDER BY id ASC"),
-        {m_demande.inventaireId}, [&](const SqlRowView& l) {
+        QStringLiteral(
+            "SELECT d.id, d.produitId, d.produitNom, d.stockTheorique, d.stockTheoriqueX2, "
+            "d.stockPhysique, d.stockPhysiqueX2, d.ecart, d.observation, p.suiviLots FROM "
+            "details_inventaire d LEFT JOIN produits p ON p.id = d.produitId AND p.entrepriseId = ? "
+            "AND p.etablissementId = ? WHERE d.inventaireId = ? ORDER BY d.id ASC"),
+        {m_entrepriseId, m_etablissementId, m_demande.inventaireId}, [&](const SqlRowView& l) {
             Ligne ligne;
             ligne.id = l.integer(0);
             ligne.produitId = l.integer(1);
@@ -149,6 +154,8 @@ void ValidationInventaire::lireLignes(DatabaseExecutor& txn) {
             if (!l.isNull(7))
                 ligne.ecartLu = l.real(7);
             ligne.observation = l.isNull(8) ? QString() : l.text(8).trimmed();
+            if (!l.isNull(9) && l.integer(9) == 1)
+                suivisParLots.insert(ligne.produitId);
             m_lignes << ligne;
         });
     if (m_lignes.isEmpty())
@@ -161,6 +168,16 @@ void ValidationInventaire::lireLignes(DatabaseExecutor& txn) {
                             "ORDER BY detailInventaireId, id"),
              {m_demande.inventaireId}))
         m_lignesLotsRecues[ll.value(QStringLiteral("detailInventaireId")).toLongLong()] << std::move(ll);
+    // The lots the validation may spread a count over, in one statement rather than one per
+    // product: the lines that came with their lot lines check those instead.
+    QList<qint64> aRepartir;
+    aRepartir.reserve(suivisParLots.size());
+    for (const Ligne& ligne : std::as_const(m_lignes)) {
+        if (!m_lignesLotsRecues.contains(ligne.id) && suivisParLots.contains(ligne.produitId))
+            aRepartir << ligne.produitId;
+    }
+    m_lotsARepartir =
+        m_c.lots.chargerLotsFefoPourVenteDansTransaction(txn, aRepartir, m_entrepriseId, m_etablissementId);
 }
 
 void ValidationInventaire::traiterLigne(DatabaseExecutor& txn, Ligne& ligne) {
@@ -278,8 +295,16 @@ void ValidationInventaire::appliquerLignesLots(DatabaseExecutor& txn, const Lign
 void ValidationInventaire::repartirSurLots(DatabaseExecutor& txn, const Ligne& ligne) {
     // Read column by column: the spread needs the record and the lot's sync id, not a map of
     // every column of each lot.
-    const QList<LotService::LotLu> lots = m_c.lots.chargerLotsFefoPourVenteDansTransaction(
-        txn, ligne.produitId, m_entrepriseId, m_etablissementId);
+    // The lots read with the lines, once: a second line of the same product reads them again,
+    // as the first one may have changed them.
+    const auto lu = m_lotsARepartir.find(ligne.produitId);
+    const bool dejaLus = lu != m_lotsARepartir.end();
+    const QList<LotService::LotLu> lots =
+        dejaLus ? std::move(*lu)
+                : m_c.lots.chargerLotsFefoPourVenteDansTransaction(txn, ligne.produitId, m_entrepriseId,
+                                                                   m_etablissementId);
+    if (dejaLus)
+        m_lotsARepartir.erase(lu);
     QList<qint64> avant;
     qint64 totalX2 = 0;
     for (const auto& lu : lots) {

@@ -93,6 +93,8 @@ private:
     QString m_cloture;
     QList<Ligne> m_lignes;
     QHash<qint64, SqlRows> m_lignesLotsRecues;
+    // By product, the lots read with the lines that a count may be spread over, until used.
+    QHash<qint64, QList<LotService::LotLu>> m_lotsARepartir;
 };
 
 } // namespace zelvan

@@ -563,21 +563,67 @@ private:
 
 } // namespace
 
+namespace {
+
+// The columns and the FEFO order of a sale's read of the lots, for one product or several.
+const QString selectLotsPourVente =
+    QStringLiteral("SELECT l.id, l.syncId, l.produitId, l.numeroLot, l.quantiteDisponible, l.dateEntree, "
+                   "l.dateFabrication, l.datePeremption, l.prixAchat, l.fournisseurId, l.statut, "
+                   "l.dateCreation, l.dateModification FROM lots l WHERE ");
+const QString ordreFefo = sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC");
+
+} // namespace
+
 QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction,
                                                                              qint64 produitId,
                                                                              qint64 entrepriseId,
                                                                              qint64 etablissementId) {
+    static const QString select =
+        selectLotsPourVente +
+        QStringLiteral("l.produitId = ? AND l.entrepriseId = ? AND l.etablissementId = ? ORDER BY ") +
+        ordreFefo;
+    return lireLotsPourVente(transaction, select, {produitId, entrepriseId, etablissementId}, entrepriseId,
+                             etablissementId);
+}
+
+QHash<qint64, QList<LotService::LotLu>>
+LotService::chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction,
+                                                    const QList<qint64>& produitIds, qint64 entrepriseId,
+                                                    qint64 etablissementId) {
+    QHash<qint64, QList<LotLu>> parProduit;
+    if (produitIds.isEmpty())
+        return parProduit;
+    parProduit.reserve(produitIds.size());
+    for (qint64 id : produitIds)
+        parProduit.insert(id, {});
+    // One statement for every product: the ids travel as one JSON array, bound as a value.
+    static const QString select =
+        selectLotsPourVente +
+        QStringLiteral("l.produitId IN (SELECT value FROM json_each(?)) AND l.entrepriseId = ? AND "
+                       "l.etablissementId = ? ORDER BY l.produitId, ") +
+        ordreFefo;
+    QString ids = QStringLiteral("[");
+    ids.reserve(produitIds.size() * 8 + 2);
+    for (qsizetype i = 0; i < produitIds.size(); ++i) {
+        if (i > 0)
+            ids += QLatin1Char(',');
+        ids += QString::number(produitIds[i]);
+    }
+    ids += QLatin1Char(']');
+    for (LotLu& lu : lireLotsPourVente(transaction, select, {ids, entrepriseId, etablissementId},
+                                       entrepriseId, etablissementId))
+        parProduit[lu.lot.produitId].append(std::move(lu));
+    return parProduit;
+}
+
+QList<LotService::LotLu> LotService::lireLotsPourVente(DatabaseExecutor& transaction, const QString& select,
+                                                       const QVariantList& arguments, qint64 entrepriseId,
+                                                       qint64 etablissementId) {
     static const QString cleSyncId = QStringLiteral("syncId");
     static const QString cleDateEntree = QStringLiteral("dateEntree");
     static const QString cleDateFabrication = QStringLiteral("dateFabrication");
     static const QString cleDatePeremption = QStringLiteral("datePeremption");
     static const QString clePrixAchat = QStringLiteral("prixAchat");
-    static const QString select =
-        QStringLiteral("SELECT l.id, l.syncId, l.produitId, l.numeroLot, l.quantiteDisponible, l.dateEntree, "
-                       "l.dateFabrication, l.datePeremption, l.prixAchat, l.fournisseurId, l.statut, "
-                       "l.dateCreation, l.dateModification FROM lots l WHERE l.produitId = ? AND "
-                       "l.entrepriseId = ? AND l.etablissementId = ? ORDER BY ") +
-        sansDate + QStringLiteral(", l.datePeremption ASC, l.dateEntree ASC, l.id ASC");
     const QDateTime instant = maintenant();
     // Built once per read: a local date-time costs a time-zone lookup.
     const QDateTime defaut = Lot::dateParDefaut();
@@ -585,7 +631,7 @@ QList<LotService::LotLu> LotService::chargerLotsFefoPourVenteDansTransaction(Dat
     QList<LotLu> lots;
     QList<QVariant> statutsStockes;
     QList<QVariant> quantitesStockees;
-    transaction.rawQueryEach(select, {produitId, entrepriseId, etablissementId}, [&](const SqlRowView& r) {
+    transaction.rawQueryEach(select, arguments, [&](const SqlRowView& r) {
         LotLu lu;
         Lot& lot = lu.lot;
         lot.id = ValeurLigne::entierDe(r.value(0));

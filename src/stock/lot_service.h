@@ -11,6 +11,7 @@
 #include "stock/pilotage_peremption.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -91,6 +92,12 @@ public:
     // writes. A map of every column per lot cost a sale more than reading the lots.
     QList<LotLu> chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction, qint64 produitId,
                                                          qint64 entrepriseId, qint64 etablissementId);
+    // The same for several products in one statement, by product: each product asked has its
+    // entry, empty when it has no lot.
+    QHash<qint64, QList<LotLu>> chargerLotsFefoPourVenteDansTransaction(DatabaseExecutor& transaction,
+                                                                        const QList<qint64>& produitIds,
+                                                                        qint64 entrepriseId,
+                                                                        qint64 etablissementId);
     // The FEFO allocation of `quantite` from lots already read (active lots only, by
     // expiry); the refusals of `preparerAllocationFefoDansTransaction`.
     static QList<AllocationLotFefo> allouerFefo(const QList<LotLu>& lots, const QString& produitNom,
@@ -137,6 +144,10 @@ private:
     int rafraichirStatutsAvecExecutor(DatabaseExecutor& executor, const EnterpriseContext& contexte,
                                       std::optional<qint64> produitId, const QDateTime& instant);
     QList<LotLu> chargerLotsFefo(DatabaseExecutor& executor, qint64 produitId);
+    // The lots `select` reads with `arguments`, in its order, their statuses refreshed.
+    QList<LotLu> lireLotsPourVente(DatabaseExecutor& transaction, const QString& select,
+                                   const QVariantList& arguments, qint64 entrepriseId,
+                                   qint64 etablissementId);
     void exigerUneDe(const QStringList& codes);
 
     DatabaseHelper& m_db;

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <future>
 
@@ -283,6 +284,19 @@ TEST_F(ClotureInventairePageTest, UneAnomalieBloquanteOuDesObservationsTropLongu
     ClotureInventairePage* page = ouvrirPage(id);
     ASSERT_TRUE(page->cloture()->contientErreursBloquantes());
     EXPECT_FALSE(page->boutonValider()->isEnabled());
+    // On a short window the summary, anomalies and all, is whole beside the lines: nothing of
+    // it is cut at the right, with or without its vertical scroll bar.
+    for (const QSize taille : {QSize(1024, 768), QSize(1024, 560), QSize(1920, 1080)}) {
+        fenetre->resize(taille);
+        laisserTourner(50);
+        ASSERT_TRUE(page->deuxColonnes()) << taille.height();
+        auto* defilement = trouver<QScrollArea>(page, QStringLiteral("closing-summary"));
+        const QWidget* colonne = trouver<QWidget>(page, QStringLiteral("closing-summary-column"));
+        EXPECT_FALSE(defilement->horizontalScrollBar()->isVisible()) << taille.height();
+        EXPECT_GE(colonne->width(), colonne->minimumSizeHint().width()) << taille.height();
+        EXPECT_LE(colonne->width(), defilement->viewport()->width()) << taille.height();
+        EXPECT_GE(colonne->width(), ClotureInventairePage::largeurResume) << taille.height();
+    }
     capturer(fenetre.get(), QStringLiteral("cloture-anomalie-bloquante"));
 
     db().execute(QStringLiteral("UPDATE details_inventaire SET stockPhysique = 8 WHERE id = ?"),

@@ -17,6 +17,7 @@
 #include "inventory/inventaire_service.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/ajouter_inventaire_page.h"
+#include "inventory/ui/dialogues_inventaire.h"
 #include "inventory/ui/historique_scans_inventaire.h"
 #include "inventory/ui/inventory_entries.h"
 #include "security/services_securite.h"
@@ -322,6 +323,15 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
     EXPECT_EQ(compte(id, b), QStringLiteral("2"));
     EXPECT_EQ(page->panneauScan()->chipScans()->text(), QStringLiteral("Scans : 2"));
     EXPECT_EQ(page->panneauScan()->chipProduits()->text(), QStringLiteral("Produits : 1"));
+    // Once the write is back the page is no longer busy: its buttons answer again.
+    EXPECT_FALSE(page->operationEnCours());
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("inventory-count-busy"))->isHidden());
+    EXPECT_TRUE(page->boutonValider()->isEnabled());
+    ASSERT_TRUE(page->boutonAjouter()->isEnabled());
+    QTest::mouseClick(page->boutonAjouter(), Qt::LeftButton);
+    ASSERT_NE(page->dialogueSelection(), nullptr);
+    page->dialogueSelection()->reject();
+    finirTaches();
     // The page's lines follow without a new read.
     ASSERT_EQ(page->lignes().size(), 1);
     EXPECT_EQ(page->lignes()[0].stockPhysique, 2.0);

@@ -158,6 +158,20 @@ TEST(CandidatsSelectionProduit, LesProduitsDuBrouillonEtLesInactifsSontExclus) {
     EXPECT_EQ(noms(QStringLiteral("0000011")), (QStringList{"Écrou M6"}));
     EXPECT_TRUE(noms(QStringLiteral("vis")).isEmpty());
     EXPECT_TRUE(noms(QStringLiteral("3760000000035")).isEmpty());
+
+    // Typed key by key, each narrowing keystroke looks again only at what the last one kept,
+    // and finds what a search from scratch finds; a key that does not hold the last one
+    // starts from every candidate again.
+    QString cle;
+    const QList<int> ec = candidats.affiner(QStringLiteral("Éc"), {}, {}, &cle);
+    EXPECT_EQ(cle, QStringLiteral("ec"));
+    QString suivante;
+    for (const char* texte : {"ecrou", "ecrou p", "0000011", ""}) {
+        EXPECT_EQ(candidats.affiner(QString::fromUtf8(texte), cle, ec, &suivante),
+                  candidats.filtrer(QString::fromUtf8(texte)))
+            << texte;
+    }
+    EXPECT_EQ(candidats.affiner(QStringLiteral("ecrou"), cle, {1}, &suivante), QList<int>{1});
 }
 
 } // namespace zelvan::test

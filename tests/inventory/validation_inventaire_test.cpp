@@ -269,6 +269,29 @@ TEST_F(Validation, LotsAreSpreadOrCheckedSoThatTheyAddUpToTheCount) {
               QStringLiteral("epuise"));
 }
 
+// The lots of every line are read together: each product's count is still spread over its
+// own lots only, and a product without lots is set to its count alone.
+TEST_F(Validation, TheLotsOfSeveralProductsAreSpreadEachOverItsOwn) {
+    const QString entree = QStringLiteral("2026-11-01T08:00:00.000");
+    const qint64 a = produit(QStringLiteral("LA"), 7, false, true);
+    lot(a, QStringLiteral("A-1"), 3, QStringLiteral("2027-01-05"), entree);
+    lot(a, QStringLiteral("A-2"), 4, QStringLiteral("2027-02-05"), entree);
+    const qint64 simple = produit(QStringLiteral("Simple"), 2);
+    const qint64 b = produit(QStringLiteral("LB"), 5, false, true);
+    lot(b, QStringLiteral("B-1"), 5, QStringLiteral("2027-03-01"), entree);
+    const qint64 inv = brouillon({{a, 5}, {simple, 3}, {b, 6}});
+    valider(inv);
+    EXPECT_EQ(quantitesLots(a), (QList<double>{1, 4}));
+    EXPECT_EQ(quantitesLots(b), QList<double>{6});
+    EXPECT_EQ(lu(a).stock, 5);
+    EXPECT_EQ(lu(b).stock, 6);
+    EXPECT_EQ(lu(simple).stock, 3);
+    EXPECT_EQ(
+        valeur(QStringLiteral("SELECT COUNT(*) FROM details_inventaire_lots WHERE inventaireId = ?"), {inv})
+            .toLongLong(),
+        3);
+}
+
 TEST_F(Validation, AFailureAtTheLastLineLeavesEverythingAsItWas) {
     QList<std::pair<qint64, std::optional<double>>> lignes;
     qint64 dernier = 0;

@@ -89,8 +89,6 @@ struct AjouterInventairePage::Lecture {
     // are not for the window's thread.
     std::optional<QList<Produit>> produits;
     QHash<qint64, double> couts;
-    // The same products by id, for the scans' corrections.
-    QHash<qint64, Produit> actifsParId;
 };
 
 bool ligneVisible(const DetailInventaire& l, FiltreInventaireTempsReel filtre, const QString& cle,
@@ -211,6 +209,23 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     layout->setContentsMargins(0, 0, 0, 0);
     m_cadre = new ZelvanModuleScaffold;
     m_cadre->setBackHandler([this] { quitter(); });
+    // The frame, the list and its header are put in place while they are still empty: a
+    // widget moved under a new parent has its whole tree's style worked out again, which for
+    // the filled header and dashboard cost the opening tens of milliseconds per move.
+    if (m_scan) {
+        // The wedge reader hears the whole page, while a session runs and nothing is applied.
+        QPointer<AjouterInventairePage> page(this);
+        m_lecteur = new BarcodeKeyboardListener(
+            m_cadre,
+            [page](const QString& code) {
+                if (page)
+                    page->traiterCodeScanne(code, SourceScanProduit::hid);
+            },
+            false, std::chrono::milliseconds(90), m_scan->monotone);
+        layout->addWidget(m_lecteur);
+    } else {
+        layout->addWidget(m_cadre);
+    }
     m_occupe = new QLabel;
     m_occupe->setObjectName(QStringLiteral("inventory-count-busy"));
     m_occupe->setPixmap(Glyphes::pixmap(G::Sablier, Qt::white, 18));
@@ -224,11 +239,14 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_modele = new LignesComptageModele(this);
     m_liste->setModele(m_modele);
     m_liste->setIconeVide(G::Boite, QColor(0x90, 0xA4, 0xAE), 48);
+    m_cadre->setBody(m_liste);
 
     m_entetes = new QWidget;
     auto* ve = new QVBoxLayout(m_entetes);
     ve->setContentsMargins(0, 0, 0, 0);
     ve->setSpacing(12);
+    m_entetes->hide();
+    m_liste->ajouterEntete(m_entetes);
     m_carteEntete = new Card;
     m_carteEntete->setObjectName(QStringLiteral("inventory-count-header"));
     m_carteEntete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -278,15 +296,14 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_recherche = new SearchField;
     m_recherche->setObjectName(QStringLiteral("inventory-count-search"));
     ve->addWidget(m_recherche);
-    m_entetes->hide();
-    m_liste->ajouterEntete(m_entetes);
-    m_cadre->setBody(m_liste);
 
     m_barreBas = new QWidget;
     m_barreBas->setObjectName(QStringLiteral("inventory-count-actions"));
     auto* hb = new QHBoxLayout(m_barreBas);
     hb->setContentsMargins(16, 8, 16, 8);
     hb->setSpacing(12);
+    m_barreBas->hide();
+    m_cadre->setBottomBar(m_barreBas);
     hb->addStretch(1);
     m_enregistrer = new OutlinedButton;
     m_enregistrer->setObjectName(QStringLiteral("inventory-count-save"));
@@ -294,8 +311,6 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_valider = new PrimaryButton;
     m_valider->setObjectName(QStringLiteral("inventory-count-validate"));
     hb->addWidget(m_valider);
-    m_barreBas->hide();
-    m_cadre->setBottomBar(m_barreBas);
     m_ajouter = new QPushButton;
     m_ajouter->setObjectName(QStringLiteral("inventory-count-add"));
     m_ajouter->setIcon(Glyphes::icone(G::Plus, Qt::white));
@@ -305,20 +320,6 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_cadre->setFloatingActionButton(m_ajouter);
     m_ajouter->hide();
     construireScan();
-    if (m_scan) {
-        // The wedge reader hears the whole page, while a session runs and nothing is applied.
-        QPointer<AjouterInventairePage> page(this);
-        m_lecteur = new BarcodeKeyboardListener(
-            m_cadre,
-            [page](const QString& code) {
-                if (page)
-                    page->traiterCodeScanne(code, SourceScanProduit::hid);
-            },
-            false, std::chrono::milliseconds(90), m_scan->monotone);
-        layout->addWidget(m_lecteur);
-    } else {
-        layout->addWidget(m_cadre);
-    }
 
     connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
     connect(m_observation->editeur(), &QPlainTextEdit::textChanged, this, [this] {
@@ -430,10 +431,8 @@ void AjouterInventairePage::charger(bool avecProduits) {
                 for (Produit& p : produits.recupererProduits()) {
                     if (!p.actif)
                         continue;
-                    if (p.id) {
+                    if (p.id)
                         l.couts.insert(*p.id, p.prixAchat);
-                        l.actifsParId.insert(*p.id, p);
-                    }
                     actifs << std::move(p);
                 }
                 l.produits = std::move(actifs);
@@ -458,7 +457,7 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
         m_couts = l.couts;
         m_candidats.reset();
         if (m_brouillonScan)
-            m_brouillonScan->setProduitsActifs(l.actifsParId);
+            m_brouillonScan->setProduitsActifs(m_produits);
     }
     if (m_brouillonScan)
         m_brouillonScan->setLignes(m_lignes);

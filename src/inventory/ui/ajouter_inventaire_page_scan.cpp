@@ -308,6 +308,8 @@ void AjouterInventairePage::etapeSession(std::function<void()> travail, std::fun
     }
     const auto fin = [this] {
         m_operation = false;
+        // The busy marks go with the write: else "Valider" and "Ajouter" stay disabled after it.
+        majOccupation();
         reprendreLignesDuBrouillon();
         rafraichirSessionScan();
         static_cast<RelaisSessionScan*>(m_relaisScan)->notifier();

@@ -37,7 +37,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -179,6 +181,7 @@ ClotureInventairePage::ClotureInventairePage(qint64 inventaireId, ClotureInventa
     // As needed only: a summary that may not narrow would hold the whole window wide.
     m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_defilementResume->setWidget(m_resume);
+    m_resume->installEventFilter(this);
     m_colonnes->addWidget(m_defilementResume);
 
     m_liste = new ModelCardListView(1200);
@@ -283,15 +286,46 @@ void ClotureInventairePage::resizeEvent(QResizeEvent* event) {
     disposer();
 }
 
+bool ClotureInventairePage::eventFilter(QObject* objet, QEvent* event) {
+    // Once per turn of the event loop, however many of the summary's widgets changed.
+    if (objet == m_resume && event->type() == QEvent::LayoutRequest && m_deuxColonnes && !m_largeurPrevue) {
+        m_largeurPrevue = true;
+        QTimer::singleShot(0, this, [this] {
+            m_largeurPrevue = false;
+            ajusterLargeurResume();
+        });
+    }
+    return Page::eventFilter(objet, event);
+}
+
+void ClotureInventairePage::ajusterLargeurResume() {
+    if (!m_deuxColonnes)
+        return;
+    // The column keeps room for its vertical scroll bar, so that a summary taller than a short
+    // window keeps its width rather than losing its right edge under the bar; a title wider
+    // than the column (the anomalies' count) widens it rather than being cut. The bar's own
+    // width counts: a style sheet may make it wider than the style's extent.
+    const int barre = std::max(
+        m_defilementResume->verticalScrollBar()->sizeHint().width(),
+        m_defilementResume->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_defilementResume));
+    const int largeur = std::max(largeurResume, m_resume->minimumSizeHint().width()) + barre;
+    if (m_defilementResume->minimumWidth() != largeur || m_defilementResume->maximumWidth() != largeur)
+        m_defilementResume->setFixedWidth(largeur);
+}
+
 void ClotureInventairePage::disposer() {
     const bool large = width() >= largeurDeuxColonnes;
     m_deuxColonnes = large;
     m_colonnes->setDirection(large ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (large) {
-        m_defilementResume->setFixedWidth(largeurResume);
+        if (m_defilementResume->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ajusterLargeurResume();
         m_defilementResume->setMinimumHeight(0);
         m_defilementResume->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
+        if (m_defilementResume->horizontalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+            m_defilementResume->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_defilementResume->setMinimumWidth(0);
         m_defilementResume->setMaximumWidth(QWIDGETSIZE_MAX);
         // Narrow, the summary comes first and leaves the lines at least half of the page.

@@ -84,6 +84,8 @@ public:
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The summary's column is measured again whenever what it holds asks for a new layout.
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     class Suivi;
@@ -95,6 +97,7 @@ private:
     void creerResume(const ClotureInventaire& c);
     void remplirResume(const ClotureInventaire& c);
     void disposer();
+    void ajusterLargeurResume();
     // The checks of the validation over the review in hand; true when it may go on.
     bool verifier();
     void demanderRenforcee();
@@ -122,6 +125,7 @@ private:
     QString m_erreur;
     int m_lectures = 0;
     bool m_deuxColonnes = false;
+    bool m_largeurPrevue = false;
     bool m_barreCoteACote = true;
     std::shared_ptr<Suivi> m_suivi;
 

@@ -86,8 +86,17 @@ CandidatsProduitModele::CandidatsProduitModele(const CandidatsSelectionProduit& 
 }
 
 void CandidatsProduitModele::filtrer(const QString& recherche) {
+    QString cle;
+    QList<int> rangs = m_initialise ? m_candidats.affiner(recherche, m_cle, m_rangs, &cle)
+                                    : m_candidats.affiner(recherche, QString(), {}, &cle);
+    m_cle = cle;
+    // A keystroke that keeps the same candidates (a space, a letter every one of them holds)
+    // leaves the list as it is, its scroll position and current card with it.
+    if (m_initialise && rangs == m_rangs)
+        return;
+    m_initialise = true;
     beginResetModel();
-    m_rangs = m_candidats.filtrer(recherche);
+    m_rangs = std::move(rangs);
     endResetModel();
 }
 

@@ -72,6 +72,9 @@ public:
 private:
     const CandidatsSelectionProduit& m_candidats;
     QList<int> m_rangs;
+    // The folded key m_rangs were kept for, the next keystroke's starting point.
+    QString m_cle;
+    bool m_initialise = false;
     QPixmap m_icone;
 };
 
