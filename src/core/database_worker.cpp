@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <future>
 
 namespace zelvan {
@@ -50,10 +51,12 @@ void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_suspendu || marqueur) {
-            m_file.emplace_back(std::move(tache), marqueur);
+            m_file.push_back(Entree{std::move(tache), marqueur});
             enFile = true;
             // A worker busy with the tasks before this one takes it without being woken.
             reveiller = m_endormi;
+            // One wake-up is enough: the tasks posted while it wakes find it awake.
+            m_endormi = false;
         }
     }
     if (enFile) {
@@ -170,12 +173,25 @@ void DatabaseWorker::cederTachesEnAttente() {
     }
 }
 
+namespace {
+// Past this many entries, the queue's buffer is given back after a second idle.
+constexpr std::size_t kCapaciteFileGardee = 1024;
+constexpr auto kInactiviteAvantRestitution = std::chrono::seconds(1);
+} // namespace
+
 void DatabaseWorker::boucle() {
     std::unique_lock lock(m_mutex);
     while (true) {
         if (!m_arret && m_file.empty()) {
+            const auto tacheArrivee = [this] { return m_arret || !m_file.empty(); };
             m_endormi = true;
-            m_reveil.wait(lock, [this] { return m_arret || !m_file.empty(); });
+            // A burst's buffer is given back once the worker has stayed idle a while, not
+            // between two bursts close together, which would each grow it again.
+            if (m_file.capacite() > kCapaciteFileGardee &&
+                !m_reveil.wait_for(lock, kInactiviteAvantRestitution, tacheArrivee)) {
+                m_file.liberer();
+            }
+            m_reveil.wait(lock, tacheArrivee);
             m_endormi = false;
         }
         if (m_file.empty()) {

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace zelvan {
 
@@ -31,6 +32,54 @@ namespace zelvan {
 // Code that is not the UI of a running program (the services' tests, a benchmark's
 // set-up, a tool) may still call services on its own thread: the connection's lock keeps
 // them apart from the worker.
+// The worker's queue: one ring of entries that grows by doubling. A std::deque of records
+// of this size allocates a block every four tasks on the sender's thread and frees it on the
+// worker's, so that a burst paid the allocator, and the cross-thread frees, as much as the
+// queue itself; the ring allocates only when it grows, and gives a large buffer back only
+// when told to (the worker does once it has stayed idle).
+template <typename T> class FileCirculaire {
+public:
+    bool empty() const { return m_taille == 0; }
+    std::size_t size() const { return m_taille; }
+    std::size_t capacite() const { return m_cases.size(); }
+    T& front() { return m_cases[m_debut]; }
+    // The front entry is left as a default one (its record was moved out, or is dropped here).
+    void pop_front() {
+        m_cases[m_debut] = T{};
+        m_debut = (m_debut + 1) & (m_cases.size() - 1);
+        --m_taille;
+    }
+    void push_back(T&& valeur) {
+        if (m_taille == m_cases.size()) {
+            grandir();
+        }
+        m_cases[(m_debut + m_taille) & (m_cases.size() - 1)] = std::move(valeur);
+        ++m_taille;
+    }
+    // Gives the buffer back when the queue is empty.
+    void liberer() {
+        if (m_taille == 0) {
+            std::vector<T>().swap(m_cases);
+            m_debut = 0;
+        }
+    }
+
+private:
+    void grandir() {
+        // A power of two, so that a position wraps with a mask.
+        std::vector<T> cases(m_cases.empty() ? 16 : 2 * m_cases.size());
+        for (std::size_t i = 0; i < m_taille; ++i) {
+            cases[i] = std::move(m_cases[(m_debut + i) & (m_cases.size() - 1)]);
+        }
+        m_cases.swap(cases);
+        m_debut = 0;
+    }
+
+    std::vector<T> m_cases;
+    std::size_t m_debut = 0;
+    std::size_t m_taille = 0;
+};
+
 class DatabaseWorker {
 public:
     DatabaseWorker();
@@ -107,7 +156,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_reveil;
     std::condition_variable m_tacheFinie;
-    std::deque<Entree> m_file;
+    FileCirculaire<Entree> m_file;
     bool m_arret = false;
     bool m_suspendu = false;
     bool m_tacheEnCours = false;

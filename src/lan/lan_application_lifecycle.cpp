@@ -79,7 +79,9 @@ LanApplicationLifecycle::~LanApplicationLifecycle() {
 }
 
 void LanApplicationLifecycle::onThread(std::function<void()> action) {
-    if (QThread::currentThread() == thread()) {
+    // A thread that has finished runs nothing more: what it would have run is run here, where
+    // nothing of it can run at the same time.
+    if (QThread::currentThread() == thread() || thread()->isFinished()) {
         action();
         return;
     }

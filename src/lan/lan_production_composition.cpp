@@ -24,10 +24,13 @@
 #include "sync_server/scoped_persistent_gateway.h"
 #include "sync_server/services_serveur_sync.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace zelvan {
 
@@ -52,6 +55,18 @@ std::shared_ptr<LanSyncServer> onServerThread(LanSyncServer* server, QThread& th
     });
 }
 
+// Waits for a stop of the listener. QFuture's own wait first tries to run the pending work
+// itself through the global thread pool, which goes away with the application object: once
+// that is gone (the services of a fixture destroyed at the program's exit), the wait is a plain
+// one, on the future's end.
+void attendreFin(QFuture<void> fin) {
+    if (!QCoreApplication::instance()) {
+        while (!fin.isFinished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fin.waitForFinished();
+}
+
 } // namespace
 
 LanProductionComposition::LanProductionComposition(Dependances dependances)
@@ -64,7 +79,7 @@ LanProductionComposition::LanProductionComposition(Dependances dependances)
 
 LanProductionComposition::~LanProductionComposition() {
     try {
-        m_binding->dispose().waitForFinished();
+        attendreFin(m_binding->dispose());
     } catch (...) {
         // Going away: a listener that fails to stop is deleted all the same.
     }
@@ -314,11 +329,11 @@ void LanProductionComposition::stopApplication() {
     }
     if (start)
         start->wait();
-    m_binding->dispose().waitForFinished();
+    attendreFin(m_binding->dispose());
 }
 
 void LanProductionComposition::disposeServer() {
-    m_binding->dispose().waitForFinished();
+    attendreFin(m_binding->dispose());
 }
 
 void LanProductionComposition::suspendServer() {
@@ -331,7 +346,7 @@ void LanProductionComposition::suspendServer() {
     const std::shared_ptr<LanSyncServer> current = m_binding->server();
     m_wasRunning = current && current->status() == LanSyncServerStatus::active;
     if (current)
-        current->stop().waitForFinished();
+        attendreFin(current->stop());
 }
 
 void LanProductionComposition::resumeServer() {

@@ -23,6 +23,7 @@
 #include "sync_engine/synchronisation_mode.h"
 #include "sync_engine/synchronisation_service.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <future>
@@ -110,10 +111,16 @@ ServicesLan::~ServicesLan() {
     m_d.arretBase.retirer(m_arretServeur);
     m_d.arretBase.retirer(m_arretSynchronisation);
     LanApplicationLifecycle* lifecycle = m_lifecycle;
+    // Without the application object (a fixture destroyed after it, at the program's exit),
+    // Qt delivers no event on any thread: the sync thread's loop would drop the dispose posted
+    // to it, and this wait would never end. That thread is stopped first; the lifecycle is
+    // then disposed here, and a run it still held can no longer answer, so it is not waited for.
+    if (!QCoreApplication::instance())
+        m_d.engine.arreterThreadSynchronisation();
     std::promise<void> fini;
     std::future<void> attente = fini.get_future();
     lifecycle->dispose([&fini] { fini.set_value(); });
-    if (lifecycle->thread() != QThread::currentThread())
+    if (lifecycle->thread() != QThread::currentThread() && !lifecycle->thread()->isFinished())
         attente.wait();
     // Deleted on its thread, with the scheduler it owns.
     if (lifecycle->thread() != QThread::currentThread() && lifecycle->thread()->isRunning())

@@ -17,6 +17,9 @@
 #include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace zelvan {
 
 ServicesSyncEngine::ServicesSyncEngine(Socle socle)
@@ -61,8 +64,16 @@ ServicesSyncEngine::ServicesSyncEngine(Socle socle, Controle controle) : Service
 }
 
 ServicesSyncEngine::~ServicesSyncEngine() {
+    // Without the application object no event is delivered: the scheduler could not be
+    // disposed on its thread, which is stopped first.
+    if (!QCoreApplication::instance())
+        arreterThreadSynchronisation();
     arreterPlanificateur();
-    if (m_thread) {
+    arreterThreadSynchronisation();
+}
+
+void ServicesSyncEngine::arreterThreadSynchronisation() {
+    if (m_thread && QThread::currentThread() != m_thread.get()) {
         m_thread->quit();
         m_thread->wait();
     }
@@ -93,7 +104,8 @@ void ServicesSyncEngine::arreterPlanificateur() {
             planificateur->dispose();
             delete planificateur;
         },
-        QThread::currentThread() == m_thread.get() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        QThread::currentThread() == m_thread.get() || !m_thread->isRunning() ? Qt::DirectConnection
+                                                                             : Qt::BlockingQueuedConnection);
 }
 
 void ServicesSyncEngine::enregistrerProjection(ProjectionEntrante& projection) {

@@ -83,6 +83,10 @@ public:
     SynchronisationRuntimeAccessService* accesSynchronisation() { return m_acces.get(); }
     SynchronisationService* synchronisation() { return m_facade.get(); }
     SyncThread* threadSynchronisation() { return m_thread.get(); }
+    // Ends the sync thread's loop and waits for it; what lives on it is then destroyed from
+    // the calling thread. For the closing without an application object, when that loop
+    // delivers nothing posted to it; the destructor does it too.
+    void arreterThreadSynchronisation();
     SynchronisationResilienceScheduler* planificateur() { return m_planificateur; }
     // The queue behind the runtime right, for the synchronisation pages; with `Controle`.
     FileSynchronisation* fileSynchronisation() { return m_fileRun.get(); }

@@ -283,3 +283,80 @@ TEST(DatabaseWorker, ASlowWriteOnOneFileDoesNotDelayAReadOnAnother) {
     liberer.set_value();
     ecriture.get();
 }
+
+// The worker's queue is a ring that grows by doubling: the order of posting must survive a
+// growth while its entries wrap around the end of the buffer, and a buffer is given back only
+// once empty.
+TEST(DatabaseWorker, ItsQueueKeepsTheOrderOfPostingAcrossWrapsAndGrowths) {
+    FileCirculaire<int> file;
+    int suivant = 0;
+    int attendu = 0;
+    QList<int> sortis;
+    const auto pousser = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            file.push_back(suivant++);
+        }
+    };
+    const auto sortir = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            sortis << file.front();
+            file.pop_front();
+        }
+    };
+    // 10 in, 7 out: the next ones wrap past the end of the first 16 places, then force a growth
+    // while wrapped, then another.
+    pousser(10);
+    sortir(7);
+    pousser(20);
+    EXPECT_EQ(file.size(), 23u);
+    sortir(5);
+    pousser(40);
+    EXPECT_GE(file.capacite(), file.size());
+    file.liberer();
+    EXPECT_EQ(file.size(), 58u) << "a queue that holds entries keeps them";
+    sortir(static_cast<int>(file.size()));
+    EXPECT_TRUE(file.empty());
+    ASSERT_EQ(sortis.size(), suivant);
+    for (int valeur : sortis) {
+        EXPECT_EQ(valeur, attendu++);
+    }
+    file.liberer();
+    EXPECT_EQ(file.capacite(), 0u);
+    pousser(3);
+    sortir(3);
+    EXPECT_EQ(sortis.back(), suivant - 1) << "usable again after its buffer was given back";
+}
+
+// A burst posted while the worker is held runs whole and in order once it is released, records
+// told apart from bare tasks included.
+TEST(DatabaseWorker, ABurstPostedWhileTheWorkerIsBusyRunsInOrder) {
+    DatabaseWorker worker;
+    std::promise<void> ouvert;
+    worker.poster([attente = ouvert.get_future().share()] { attente.wait(); });
+    std::mutex verrou;
+    QList<int> ordre;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 2 == 0) {
+            worker.poster([&, i] {
+                std::lock_guard garde(verrou);
+                ordre << i;
+            });
+        } else {
+            TacheBase tache;
+            tache.echeance = TacheBase::Horloge::now() + std::chrono::minutes(1);
+            tache.annulation = std::make_shared<std::atomic<bool>>(false);
+            tache.travail = [&, i] {
+                std::lock_guard garde(verrou);
+                ordre << i;
+            };
+            worker.poster(std::move(tache));
+        }
+    }
+    ouvert.set_value();
+    worker.attendreInactivite();
+    std::lock_guard garde(verrou);
+    ASSERT_EQ(ordre.size(), 5000);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(ordre.at(i), i);
+    }
+}

@@ -1,12 +1,18 @@
 #include "core/horloge.h"
 #include "lan/lan_application_lifecycle.h"
 #include "support/attente.h"
+#include "support/services_de_test.h"
 #include "sync_engine/synchronisation_echecs.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringList>
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 using namespace zelvan;
 
@@ -229,4 +235,26 @@ TEST(LanApplicationLifecycle, TheMaintenanceStopCancelsTheRunAndRestartsTheScope
     ASSERT_NE(t.cycle->scheduler(), nullptr);
     EXPECT_EQ(t.cycle->scheduler()->echecsConsecutifs(), 0);
     EXPECT_EQ(t.planificateurs, 2);
+}
+
+// A fixture kept until the program's exit (a benchmark's static, say) destroys the root's
+// services after the application object, when Qt delivers no event on any thread any more:
+// the local-network services must still stop, rather than wait forever for a dispose that the
+// sync thread's loop drops. The root is built in a child process, which destroys its
+// application object first; a hang shows as the watchdog's exit code.
+TEST(LanApplicationLifecycle, TheRootsServicesStopWhenDestroyedAfterTheApplicationObject) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::_Exit(3);
+            }).detach();
+            auto services = std::make_unique<zelvan::test::ServicesDeTest>();
+            // The suite's application object lives in main, which the child never returns to.
+            QCoreApplication::instance()->~QCoreApplication();
+            services.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
