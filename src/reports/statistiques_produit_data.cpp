@@ -27,39 +27,61 @@ qint64 partieEntiereMouvement(double valeur) {
     return static_cast<qint64>(std::clamp(std::trunc(valeur), -borne, borne));
 }
 
-// One reading for a map and for a stepped row: `valeur(cle)` is the value under that key.
+// The values a movement is read from, under the names its rows give them.
+enum class ChampMouvement {
+    reference,
+    date,
+    quantiteX2,
+    prixUnitaire,
+    montant,
+    benefice,
+    tiers,
+    modePaiement,
+    statut
+};
+constexpr const char* nomsChampsMouvement[] = {"reference",    "date",         "quantiteX2",
+                                               "prixUnitaire", "montant",      "benefice",
+                                               "tiers",        "modePaiement", "statut"};
+
+// One reading for a map and for a stepped row: `valeur(champ)` is the value of that field.
 template <typename Valeur>
 MouvementProduitStatistique lireMouvement(const Valeur& valeur, TypeMouvementProduitStatistique type) {
     using M = MouvementProduitStatistique;
+    using C = ChampMouvement;
     M m;
     m.type = type;
-    m.reference = M::lireTexte(valeur("reference"));
-    m.date = M::lireDate(valeur("date"));
-    m.quantite = (M::lireEntier(valeur("quantiteX2")) + 1) / 2;
-    m.prixUnitaire = M::lireDecimal(valeur("prixUnitaire"));
-    m.montant = M::lireDecimal(valeur("montant"));
+    m.reference = M::lireTexte(valeur(C::reference));
+    m.date = M::lireDate(valeur(C::date));
+    m.quantite = (M::lireEntier(valeur(C::quantiteX2)) + 1) / 2;
+    m.prixUnitaire = M::lireDecimal(valeur(C::prixUnitaire));
+    m.montant = M::lireDecimal(valeur(C::montant));
     if (type == TypeMouvementProduitStatistique::vente) {
-        m.benefice = M::lireDecimalNullable(valeur("benefice"));
+        m.benefice = M::lireDecimalNullable(valeur(C::benefice));
     }
-    m.tiers = M::lireTexteNullable(valeur("tiers"));
-    m.modePaiement = M::lireTexteNullable(valeur("modePaiement"));
-    const QString statut = valeur("statut").toString();
+    m.tiers = M::lireTexteNullable(valeur(C::tiers));
+    m.modePaiement = M::lireTexteNullable(valeur(C::modePaiement));
+    const QString statut = valeur(C::statut).toString();
     m.annule = type == TypeMouvementProduitStatistique::vente ? statut == QStringLiteral("ANNULEE")
                                                               : statut == QStringLiteral("ANNULE");
     return m;
 }
 
 MouvementProduitStatistique lireMouvementMap(const QVariantMap& ligne, TypeMouvementProduitStatistique type) {
-    return lireMouvement([&ligne](const char* cle) { return ligne.value(QLatin1String(cle)); }, type);
+    return lireMouvement(
+        [&ligne](ChampMouvement champ) {
+            return ligne.value(QLatin1String(nomsChampsMouvement[static_cast<int>(champ)]));
+        },
+        type);
 }
 
-// The row's value under a key, by the position of that key in the row's columns.
-MouvementProduitStatistique lireMouvementLigne(const SqlRowView& ligne, const QStringList& colonnes,
+// The row's value of a field, by the position its name was found at once for the whole query.
+MouvementProduitStatistique lireMouvementLigne(const SqlRowView& ligne,
+                                               const MouvementProduitStatistique::Positions& positions,
                                                TypeMouvementProduitStatistique type) {
     return lireMouvement(
-        [&](const char* cle) {
-            const qsizetype i = colonnes.indexOf(QLatin1String(cle));
-            return i < 0 ? QVariant() : ligne.value(static_cast<int>(i));
+        [&](ChampMouvement champ) {
+            const int i = positions.colonnes[static_cast<std::size_t>(champ)];
+            return i < 0 ? QVariant() : ligne.value(i);
         },
         type);
 }
@@ -74,14 +96,24 @@ MouvementProduitStatistique MouvementProduitStatistique::fromAchatMap(const QVar
     return lireMouvementMap(ligne, TypeMouvementProduitStatistique::achat);
 }
 
+MouvementProduitStatistique::Positions
+MouvementProduitStatistique::Positions::depuis(const QStringList& colonnes) {
+    Positions positions;
+    for (std::size_t champ = 0; champ < positions.colonnes.size(); ++champ) {
+        positions.colonnes[champ] =
+            static_cast<int>(colonnes.indexOf(QLatin1String(nomsChampsMouvement[champ])));
+    }
+    return positions;
+}
+
 MouvementProduitStatistique MouvementProduitStatistique::fromVenteRow(const SqlRowView& ligne,
-                                                                      const QStringList& colonnes) {
-    return lireMouvementLigne(ligne, colonnes, TypeMouvementProduitStatistique::vente);
+                                                                      const Positions& positions) {
+    return lireMouvementLigne(ligne, positions, TypeMouvementProduitStatistique::vente);
 }
 
 MouvementProduitStatistique MouvementProduitStatistique::fromAchatRow(const SqlRowView& ligne,
-                                                                      const QStringList& colonnes) {
-    return lireMouvementLigne(ligne, colonnes, TypeMouvementProduitStatistique::achat);
+                                                                      const Positions& positions) {
+    return lireMouvementLigne(ligne, positions, TypeMouvementProduitStatistique::achat);
 }
 
 qint64 MouvementProduitStatistique::lireEntier(const QVariant& valeur) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <array>
 #include <optional>
 
 namespace zelvan {
@@ -35,11 +36,16 @@ struct MouvementProduitStatistique {
     static MouvementProduitStatistique fromVenteMap(const QVariantMap& ligne);
     // The same keys but "benefice", which stays absent.
     static MouvementProduitStatistique fromAchatMap(const QVariantMap& ligne);
-    // The same from a stepped row whose columns carry those names, in `colonnes`' order: a
-    // product's year holds thousands of lines, and a map per line would cost more than the
-    // query.
-    static MouvementProduitStatistique fromVenteRow(const SqlRowView& ligne, const QStringList& colonnes);
-    static MouvementProduitStatistique fromAchatRow(const SqlRowView& ligne, const QStringList& colonnes);
+    // Where each of those names stands among a query's columns (-1 when absent), found once
+    // for the query rather than once per line.
+    struct Positions {
+        std::array<int, 9> colonnes{};
+        static Positions depuis(const QStringList& colonnes);
+    };
+    // The same from a stepped row whose columns carry those names at `positions`: a product's
+    // year holds thousands of lines, and a map per line would cost more than the query.
+    static MouvementProduitStatistique fromVenteRow(const SqlRowView& ligne, const Positions& positions);
+    static MouvementProduitStatistique fromAchatRow(const SqlRowView& ligne, const Positions& positions);
 
     // The readers of a row's values, which take whatever the database returns: a number, a
     // text to parse, or null and anything unreadable (0, absent, empty or the epoch).

@@ -534,8 +534,9 @@ StatistiquesService::lireStatistiquesProduit(DatabaseConnection& connexion, cons
                                             QStringLiteral("tiers"),
                                             QStringLiteral("modePaiement"),
                                             QStringLiteral("statut")};
+    static const auto positionsVentes = MouvementProduitStatistique::Positions::depuis(colonnesVentes);
     db->rawQueryEach(lignesVentes, arguments, [&d](const SqlRowView& ligne) {
-        d.mouvements.append(MouvementProduitStatistique::fromVenteRow(ligne, colonnesVentes));
+        d.mouvements.append(MouvementProduitStatistique::fromVenteRow(ligne, positionsVentes));
     });
     etapes.suivante();
     static const QString lignesAchats = QStringLiteral(
@@ -554,8 +555,9 @@ StatistiquesService::lireStatistiquesProduit(DatabaseConnection& connexion, cons
                                             QStringLiteral("tiers"),
                                             QStringLiteral("modePaiement"),
                                             QStringLiteral("statut")};
+    static const auto positionsAchats = MouvementProduitStatistique::Positions::depuis(colonnesAchats);
     db->rawQueryEach(lignesAchats, arguments, [&d](const SqlRowView& ligne) {
-        d.mouvements.append(MouvementProduitStatistique::fromAchatRow(ligne, colonnesAchats));
+        d.mouvements.append(MouvementProduitStatistique::fromAchatRow(ligne, positionsAchats));
     });
     // Newest first; at the same moment the sales stay before the purchases.
     std::stable_sort(d.mouvements.begin(), d.mouvements.end(),
