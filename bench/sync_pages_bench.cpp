@@ -78,10 +78,11 @@ mesure::BancDonnees& bancFile() {
     return *g_banc;
 }
 
-void BM_PageFileOuverture(benchmark::State& state) {
-    mesure::BancDonnees& b = bancFile();
-    FileSynchronisation& file = *b.services().syncEngine().fileSynchronisation();
-    // The program's window is shown once; a page opens inside it, as the navigator pushes it.
+// Opens the outbox page over `file` in a window shown once, as the navigator pushes a page into
+// the program's window, and times each opening until its first page is laid out; a turn that
+// does not show `attendus` events stops the run with `refus`.
+void mesurerOuvertureFile(benchmark::State& state, FileSynchronisation& file, qsizetype attendus,
+                          const char* refus) {
     QWidget fenetre;
     auto* disposition = new QVBoxLayout(&fenetre);
     disposition->setContentsMargins(0, 0, 0, 0);
@@ -98,10 +99,16 @@ void BM_PageFileOuverture(benchmark::State& state) {
         // Laid out as the window would show it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (page->evenements().size() != 100)
-            state.SkipWithError("the page did not show its first hundred events");
+        if (page->evenements().size() != attendus)
+            state.SkipWithError(refus);
         delete page;
     }
+}
+
+void BM_PageFileOuverture(benchmark::State& state) {
+    mesure::BancDonnees& b = bancFile();
+    mesurerOuvertureFile(state, *b.services().syncEngine().fileSynchronisation(), 100,
+                         "the page did not show its first hundred events");
 }
 
 // The floor under the first figure: the same page over a queue that holds no event, so that
@@ -115,26 +122,8 @@ void BM_PageFileVideOuverture(benchmark::State& state) {
         g_bancVide = std::make_unique<mesure::BancDonnees>(v);
         g_bancVide->connecter({});
     }
-    FileSynchronisation& file = *g_bancVide->services().syncEngine().fileSynchronisation();
-    QWidget fenetre;
-    auto* disposition = new QVBoxLayout(&fenetre);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    fenetre.resize(1024, 768);
-    fenetre.show();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        auto* page = new SynchronisationOutboxPage(file);
-        disposition->addWidget(page);
-        while (page->chargement())
-            mesure::attendreEvenementBanc();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (!page->evenements().isEmpty())
-            state.SkipWithError("the empty queue showed events");
-        delete page;
-    }
+    mesurerOuvertureFile(state, *g_bancVide->services().syncEngine().fileSynchronisation(), 0,
+                         "the empty queue showed events");
 }
 
 // The first page by hand: the same statement, its hundred rows stepped and their columns read.
