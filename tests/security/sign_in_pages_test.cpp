@@ -223,6 +223,11 @@ TEST_F(SignInPagesTest, GateFollowsTheStoredSignIn) {
         EXPECT_EQ(gate->etat(), Etat::chargement);
         EXPECT_EQ(gate->ecran()->objectName(), QStringLiteral("auth-loading"));
         ASSERT_TRUE(attendreEtat(Etat::authentifie));
+        // The dashboard reloads the rights on a worker: a reload still running at the restart
+        // below would publish the row it read before the change of the flag.
+        auto* tableau = qobject_cast<DashboardPage*>(ecran());
+        ASSERT_NE(tableau, nullptr);
+        ASSERT_TRUE(attendre([&] { return tableau->droitsRecharges(); }));
     }
     {
         SCOPED_TRACE("an account that must change its password never reaches the dashboard");
