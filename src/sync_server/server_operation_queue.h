@@ -81,13 +81,15 @@ public:
             } catch (...) {
                 promesse->setException(std::current_exception());
             }
-            promesse->finish();
+            // The slot first: whoever the result wakes may submit again at once, or destroy
+            // the queue, so nothing of `this` is touched once the future is finished.
             m_pending.fetch_sub(1);
+            promesse->finish();
         };
         tache.nonExecutee = [this, promesse](TacheAbandonneeException::Raison raison) {
             promesse->setException(std::make_exception_ptr(TacheAbandonneeException(raison)));
-            promesse->finish();
             m_pending.fetch_sub(1);
+            promesse->finish();
         };
         m_worker.poster(std::move(tache));
         return future;
