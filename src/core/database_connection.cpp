@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <sqlite3.h>
 #include <vector>
@@ -512,10 +513,26 @@ int DatabaseConnection::rawUpdate(const QString& sql, const QVariantList& argume
     return runOnBareConnection(sql, arguments, Mode::Update).changes;
 }
 
+// In the order of TransactionMode.
+const QString& DatabaseConnection::debutTransaction(TransactionMode mode) {
+    static const std::array<QString, 3> debuts{QStringLiteral("BEGIN IMMEDIATE"),
+                                               QStringLiteral("BEGIN EXCLUSIVE"),
+                                               QStringLiteral("BEGIN DEFERRED")};
+    return debuts.at(static_cast<std::size_t>(mode));
+}
+
+const QString& DatabaseConnection::libelleTransaction(TransactionMode mode) {
+    static const std::array<QString, 3> libelles = [] {
+        std::array<QString, 3> l;
+        for (std::size_t i = 0; i < l.size(); ++i)
+            l.at(i) = debutTransaction(static_cast<TransactionMode>(i)) + QStringLiteral(" (transaction)");
+        return l;
+    }();
+    return libelles.at(static_cast<std::size_t>(mode));
+}
+
 void DatabaseConnection::beginUnlocked(TransactionMode mode) {
-    runUnlocked(mode == TransactionMode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                   : QStringLiteral("BEGIN IMMEDIATE"),
-                {}, Mode::Execute);
+    runUnlocked(debutTransaction(mode), {}, Mode::Execute);
 }
 
 void DatabaseConnection::commitUnlocked() {

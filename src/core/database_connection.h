@@ -18,7 +18,9 @@ struct sqlite3_stmt;
 
 namespace zelvan {
 
-enum class TransactionMode { Immediate, Exclusive };
+// Deferred takes no write lock: a read of several statements that must all see one state
+// of the file, which also spares each statement its own read lock.
+enum class TransactionMode { Immediate, Exclusive, Deferred };
 
 class TransactionExecutor;
 
@@ -129,6 +131,9 @@ private:
     sqlite3_stmt* prepareUnlocked(const QString& sql, bool& cached);
     void clearStatementCache();
     [[noreturn]] void throwError(const QString& context, int code) const;
+    static const QString& debutTransaction(TransactionMode mode);
+    // What a refusal on the UI thread names.
+    static const QString& libelleTransaction(TransactionMode mode);
     void beginUnlocked(TransactionMode mode);
     void commitUnlocked();
     void rollbackUnlocked() noexcept;
@@ -174,9 +179,7 @@ template <typename Action>
 auto DatabaseConnection::transaction(Action&& action, TransactionMode mode)
     -> std::invoke_result_t<Action, DatabaseExecutor&> {
     using Result = std::invoke_result_t<Action, DatabaseExecutor&>;
-    DatabaseWorker::verifierHorsThreadUi(mode == TransactionMode::Exclusive
-                                             ? QStringLiteral("BEGIN EXCLUSIVE (transaction)")
-                                             : QStringLiteral("BEGIN IMMEDIATE (transaction)"));
+    DatabaseWorker::verifierHorsThreadUi(libelleTransaction(mode));
     checkNotInsideOwnTransaction();
     std::unique_lock lock(m_mutex);
     beginUnlocked(mode);

@@ -461,17 +461,22 @@ StatistiquesProduitData StatistiquesService::chargerStatistiquesProduit(const Pl
     auto db = m_databaseHelper.database();
     // One product's figures are a few index probes: the context's pair is taken from the
     // connection's unchanged data rather than read again, and the read starts over (its steps
-    // with it) when the file changed under it.
+    // with it) when the file changed under it. Its four statements read one state of the file,
+    // so the totals and the history always agree.
     return m_contexte.lireAvecIds(*db, [&](qint64 entrepriseId, qint64 etablissementId) {
-        return lireStatistiquesProduit(*db, plage, produit, entrepriseId, etablissementId, suivi);
+        return db->transaction(
+            [&](DatabaseExecutor& lecture) {
+                return lireStatistiquesProduit(lecture, plage, produit, entrepriseId, etablissementId, suivi);
+            },
+            TransactionMode::Deferred);
     });
 }
 
 StatistiquesProduitData
-StatistiquesService::lireStatistiquesProduit(DatabaseConnection& connexion, const PlageStatistiques& plage,
+StatistiquesService::lireStatistiquesProduit(DatabaseExecutor& lecture, const PlageStatistiques& plage,
                                              const Produit& produit, qint64 entrepriseId,
                                              qint64 etablissementId, SuiviProgression* suivi) {
-    DatabaseConnection* db = &connexion;
+    DatabaseExecutor* db = &lecture;
     const QVariantList arguments =
         concatenerStatistiques({*produit.id}, args(plage, {entrepriseId, etablissementId}));
     EtapesLecture etapes(suivi, requetesProduit);

@@ -13,6 +13,7 @@ namespace zelvan {
 
 class AppSettingsService;
 class DatabaseConnection;
+class DatabaseExecutor;
 class DatabaseHelper;
 class EnterpriseContextService;
 class EtapesLecture;
@@ -73,10 +74,9 @@ public:
     static VariationStatistique variation(double courant, double precedent);
 
 private:
-    StatistiquesProduitData lireStatistiquesProduit(DatabaseConnection& connexion,
-                                                    const PlageStatistiques& plage, const Produit& produit,
-                                                    qint64 entrepriseId, qint64 etablissementId,
-                                                    SuiviProgression* suivi);
+    StatistiquesProduitData lireStatistiquesProduit(DatabaseExecutor& lecture, const PlageStatistiques& plage,
+                                                    const Produit& produit, qint64 entrepriseId,
+                                                    qint64 etablissementId, SuiviProgression* suivi);
     struct Resume {
         double ca = 0;
         double benefice = 0;

@@ -162,6 +162,29 @@ TEST_F(ConnectionTest, PreparedStatementsAreReused) {
     EXPECT_EQ(count(), 20);
 }
 
+// A read of several statements in a deferred transaction sees one state of the file: another
+// connection's commit in between (which it does not hold up) shows only after it.
+TEST_F(ConnectionTest, ADeferredTransactionReadsOneStateWhileOthersWrite) {
+    auto& db = base.db();
+    db.rawInsert(QStringLiteral("INSERT INTO t (nom, n) VALUES ('a', 1)"));
+    DatabaseConnection autre(db.path());
+    const auto lire = [](DatabaseExecutor& e) {
+        return e.firstRow(QStringLiteral("SELECT n FROM t WHERE nom = 'a'"))
+            ->value(QStringLiteral("n"))
+            .toInt();
+    };
+    const auto [premiere, seconde] = db.transaction(
+        [&](DatabaseExecutor& lecture) {
+            const int p = lire(lecture);
+            EXPECT_EQ(autre.rawUpdate(QStringLiteral("UPDATE t SET n = 2 WHERE nom = 'a'")), 1);
+            return std::pair{p, lire(lecture)};
+        },
+        TransactionMode::Deferred);
+    EXPECT_EQ(premiere, 1);
+    EXPECT_EQ(seconde, 1);
+    EXPECT_EQ(lire(db), 2);
+}
+
 // The mark that lets a reader reuse what it resolved: it moves with a row change and with
 // another connection's commit (once a read has begun after it), not with a read (else
 // nothing could ever be reused), and a connection opened later on the same file never
