@@ -144,7 +144,12 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
     }
 
     const QList<SyncOutboxEvent> reclames = surBase([&] {
-        return m_c.outbox.claimEligible(*m_c.database.database(), e, s, m_c.horloge.maintenantMicros());
+        const qint64 maintenant = m_c.horloge.maintenantMicros();
+        // A retry time only ever follows a push that failed on its way: the principal device has
+        // just answered, so they go now rather than leave a run that succeeds with the last
+        // failure still showing (and "Réessayer maintenant" retrying nothing).
+        m_c.outbox.rendreDusLesReessais(*m_c.database.database(), e, s, maintenant);
+        return m_c.outbox.claimEligible(*m_c.database.database(), e, s, maintenant);
     });
 
     SyncPushResult reponse;
@@ -210,8 +215,13 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
     const bool premier = !curseur.has_value();
     for (;;) {
         m_c.verifierPortee();
-        const SyncPullResult page = m_c.passerelle.pull(authentification, curseur, m_taillePage).result();
+        SyncPullResult page = m_c.passerelle.pull(authentification, curseur, m_taillePage).result();
         m_c.verifierPortee();
+        // A paged pull without a cursor is the change log from its start, not the state: one
+        // account may come in it at several versions, and the revision it carries is the
+        // enterprise's latest, which the page may not reach. Its account snapshots are applied
+        // as any later pull's, one security revision after another from the one each expected.
+        page.securityRevision.reset();
         m_entrant->_applyPull(e, s, page, premier);
         recus += page.changes.size();
         // The page's last slice has committed: a replay starts after it.
