@@ -6,6 +6,7 @@
 #include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
+#include "support/vfs_de_panne.h"
 #include "sync/sync_failure.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync/synchronisation_remote_gateway.h"
@@ -271,6 +272,40 @@ TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndTheNextRunTha
     EXPECT_EQ(
         SynchronisationUxProjection::statut(LanSyncConnectivityState::Synchronized, horloge.maintenant(), lu),
         StatutSynchronisationUx::Synchronise);
+}
+
+namespace {
+
+// The same, on a file layer that fails the disk the way the test asks.
+class SynchronisationHybrideSurDisque : public SynchronisationHybride {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+// A run's own writes (the push's answers, the pulled slices, the context's state and cursor) do
+// not wait for the disk: a lost one is pushed or pulled again. The connection keeps its own
+// setting for the till's writes afterwards.
+TEST_F(SynchronisationHybrideSurDisque, ARunsOwnWritesNeverWaitForTheDiskAndTheTillsKeepTheirSetting) {
+    const QString a = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const qint64 reglage = n(QStringLiteral("PRAGMA synchronous"));
+    passerelle.reponse.accepted = {{a, 1, std::nullopt}};
+    SyncPullResult page;
+    page.changes = {client(QStringLiteral("C9"), QStringLiteral("Dior"), 1)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    SynchronisationHybrideService service(collaborateurs());
+    // Any sync of the log from here fails the commit that asks for it.
+    disque.echouerSyncJournal(1000);
+    EXPECT_NO_THROW(service.synchroniserMaintenant());
+    disque.echouerSyncJournal(0);
+    EXPECT_EQ(disque.pannesDonnees(), 0);
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {a}).toString(),
+              "synced");
+    EXPECT_EQ(v(QStringLiteral("SELECT serverCursor FROM sync_context_state")).toString(),
+              QStringLiteral("c-1"));
+    EXPECT_EQ(n(QStringLiteral("PRAGMA synchronous")), reglage);
 }
 
 // A refused event and a conflicted one have no retry time: a run that reaches the server leaves
