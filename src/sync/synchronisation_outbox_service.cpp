@@ -363,6 +363,17 @@ QList<SyncOutboxEvent> SynchronisationOutboxService::claimEligible(DatabaseExecu
     return evenements;
 }
 
+int SynchronisationOutboxService::rendreDusLesReessais(DatabaseExecutor& executor, qint64 entrepriseId,
+                                                       qint64 etablissementId, qint64 maintenantMicros) {
+    const QString maintenant = Horloge::texteUtc(maintenantMicros);
+    return executor.rawUpdate(
+        QStringLiteral(
+            "UPDATE sync_outbox SET nextRetryAtUtc = ?, updatedAtUtc = ? WHERE entrepriseId = ? AND "
+            "etablissementId = ? AND status = 'error' AND nextRetryAtUtc IS NOT NULL AND "
+            "nextRetryAtUtc > ?"),
+        {maintenant, maintenant, entrepriseId, etablissementId, maintenant});
+}
+
 void SynchronisationOutboxService::markSynced(DatabaseExecutor& executor, const QString& eventId,
                                               std::optional<qint64> serverVersion) {
     const QString t = maintenant();

@@ -104,6 +104,12 @@ public:
     // the events it changed are returned, in that order, as written.
     QList<SyncOutboxEvent> claimEligible(DatabaseExecutor& executor, qint64 entrepriseId,
                                          qint64 etablissementId, qint64 maintenantMicros);
+    // The context's events waiting for the retry of a failed push become due at
+    // `maintenantMicros`: the run calls it once the principal device has answered, which is
+    // what they were waiting for. Conflicts and refused events (no retry time) stay as they are.
+    // Returns the number of events made due.
+    int rendreDusLesReessais(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
+                             qint64 maintenantMicros);
     // The principal device accepted the event: "synced", with its server version; the error
     // and the retry time are cleared. StateError when no event has this id.
     void markSynced(DatabaseExecutor& executor, const QString& eventId, std::optional<qint64> serverVersion);

@@ -172,8 +172,8 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
         m_c.database.worker().executer([&] {
             // A slice's commit writes the log without waiting for the disk: on a busy disk that
             // wait alone outlasts the slice's budget. The page stays whole after a power cut
-            // (the log keeps each commit atomic), and the run's next write with the file's
-            // full synchronisation, its cursor's, puts the slices on disk with it: a slice lost
+            // (the log keeps each commit atomic), and the file's next commit with its full
+            // synchronisation (a sale's) or its checkpoint puts the slices on disk: a slice lost
             // before that is pulled again, since its versions and the cursor go with it.
             //
             // Nor does a slice's commit copy the log back into the file (the checkpoint, with

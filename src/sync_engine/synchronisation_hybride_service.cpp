@@ -1,5 +1,6 @@
 #include "sync_engine/synchronisation_hybride_service.h"
 
+#include "core/database_connection.h"
 #include "core/database_helper.h"
 #include "core/enterprise_context_service.h"
 #include "core/horloge.h"
@@ -12,6 +13,7 @@
 #include "sync_engine/synchronisation_mode.h"
 
 #include <QHash>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace zelvan {
@@ -69,6 +71,33 @@ SynchronisationHybrideService::~SynchronisationHybrideService() = default;
 template <typename Action> auto SynchronisationHybrideService::surBase(Action&& action) {
     return m_c.database.worker().executer(std::forward<Action>(action),
                                           TacheBase::Horloge::now() + kDelaiEtape);
+}
+
+// The run's own bookkeeping (its claim, a push's answers, the context's state and cursor)
+// commits without waiting for the disk: after a power cut a lost claim is claimed again, a lost
+// answer is pushed again and answered again from the server's record of the event, and a lost
+// cursor pulls again what it had pulled, whose versions are then skipped. The log keeps each commit whole and
+// in order, and the next commit of the file with its full synchronisation (a sale's) or its checkpoint puts
+// them on disk. The till's own writes keep their full synchronisation.
+template <typename Action> auto SynchronisationHybrideService::surBaseSansAttente(Action&& action) {
+    return surBase([&] {
+        const auto base = m_c.database.database();
+        const qint64 niveau = std::clamp<qint64>(
+            base->scalar(QStringLiteral("PRAGMA synchronous")).value_or(2).toLongLong(), 0, 3);
+        base->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        struct Retour {
+            std::shared_ptr<DatabaseConnection> base;
+            qint64 niveau;
+            ~Retour() {
+                try {
+                    base->execute(QStringLiteral("PRAGMA synchronous = %1").arg(niveau));
+                } catch (...) {
+                    // The connection is closing; it opens again with its own settings.
+                }
+            }
+        } retour{base, niveau};
+        return action();
+    });
 }
 
 void SynchronisationHybrideService::lancer(std::function<void(IssueRunSynchronisation)> fin) {
@@ -143,8 +172,13 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
         throw SynchronisationHybrideException(statut.message.value_or(messageIndisponible()));
     }
 
-    const QList<SyncOutboxEvent> reclames = surBase([&] {
-        return m_c.outbox.claimEligible(*m_c.database.database(), e, s, m_c.horloge.maintenantMicros());
+    const QList<SyncOutboxEvent> reclames = surBaseSansAttente([&] {
+        const qint64 maintenant = m_c.horloge.maintenantMicros();
+        // A retry time only ever follows a push that failed on its way: the principal device has
+        // just answered, so they go now rather than leave a run that succeeds with the last
+        // failure still showing (and "Réessayer maintenant" retrying nothing).
+        m_c.outbox.rendreDusLesReessais(*m_c.database.database(), e, s, maintenant);
+        return m_c.outbox.claimEligible(*m_c.database.database(), e, s, maintenant);
     });
 
     SyncPushResult reponse;
@@ -172,7 +206,7 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
     // The answers to one push are written in one transaction, one commit for the batch: the
     // server keeps what it accepted, and a batch whose answers were not all written is claimed
     // again and answered again.
-    surBase([&] {
+    surBaseSansAttente([&] {
         m_c.database.database()->transaction([&](DatabaseExecutor& transaction) {
             for (const SyncEventAck& ack : reponse.accepted) {
                 const auto it = parId.constFind(ack.eventId);
@@ -210,8 +244,13 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
     const bool premier = !curseur.has_value();
     for (;;) {
         m_c.verifierPortee();
-        const SyncPullResult page = m_c.passerelle.pull(authentification, curseur, m_taillePage).result();
+        SyncPullResult page = m_c.passerelle.pull(authentification, curseur, m_taillePage).result();
         m_c.verifierPortee();
+        // A paged pull without a cursor is the change log from its start, not the state: one
+        // account may come in it at several versions, and the revision it carries is the
+        // enterprise's latest, which the page may not reach. Its account snapshots are applied
+        // as any later pull's, one security revision after another from the one each expected.
+        page.securityRevision.reset();
         m_entrant->_applyPull(e, s, page, premier);
         recus += page.changes.size();
         // The page's last slice has committed: a replay starts after it.
@@ -247,7 +286,7 @@ std::optional<QString> SynchronisationHybrideService::_cursor(qint64 entrepriseI
 void SynchronisationHybrideService::_saveState(qint64 entrepriseId, qint64 etablissementId,
                                                bool serverAvailable, const std::optional<QString>& cursor,
                                                const std::optional<QString>& error, bool success) {
-    surBase([&] {
+    surBaseSansAttente([&] {
         m_c.database.database()->transaction([&](DatabaseExecutor& t) {
             const auto actuel = t.firstRow(
                 QStringLiteral(

@@ -117,6 +117,7 @@ private:
     SyncAuthContext auth(qint64 entrepriseId, qint64 etablissementId);
     // Runs one database step on the business database's worker and waits for it.
     template <typename Action> auto surBase(Action&& action);
+    template <typename Action> auto surBaseSansAttente(Action&& action);
 
     Collaborateurs m_c;
     SqliteConflictRepository m_conflits;

@@ -449,7 +449,13 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDeviceEnqueuesOneSnapshotPerChang
 // runs are two snapshots, one security revision after the other, both taken by the server; the
 // run's own pull brings them back and this device applies them as already its own, with no
 // conflict. (The road once lost the enterprise scope of the event and the server refused it.)
-TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSnapshots) {
+// Made before the device's very first run, they come back in a first pull, which is the change
+// log from its start: two versions of the one account, which were once taken for a whole state
+// holding that account twice and quarantined as "incomplete or without an administrator".
+class PremierRunDuPrincipal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PremierRunDuPrincipal, CarriesItsAccountSnapshotsAndTakesThemBackAsItsOwn) {
+    const bool runAvantLesComptes = GetParam();
     QTemporaryDir dossier;
     quint16 port = 0;
     {
@@ -505,7 +511,9 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSna
     const auto compter = [&](const QString& sql) {
         return r.database().database()->scalar(sql).value_or(0).toLongLong();
     };
-    ASSERT_TRUE(reussi(lancer())) << "first run";
+    if (runAvantLesComptes) {
+        ASSERT_TRUE(reussi(lancer())) << "first run";
+    }
 
     const qint64 caissier = compter(
         QStringLiteral("SELECT id FROM roles WHERE code = 'caissier' ORDER BY entrepriseId IS NULL LIMIT 1"));
@@ -528,7 +536,10 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSna
 
     const IssueRunSynchronisation second = lancer();
     ASSERT_TRUE(reussi(second));
-    EXPECT_EQ(second.resultat->acceptedCount, envoyes);
+    // A first run carries what was queued before it in its first upload, not in a push.
+    if (runAvantLesComptes) {
+        EXPECT_EQ(second.resultat->acceptedCount, envoyes);
+    }
     EXPECT_EQ(second.resultat->rejectedCount, 0);
     EXPECT_EQ(second.resultat->conflictCount, 0)
         << r.database()
@@ -555,6 +566,11 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSna
     EXPECT_EQ(journal, 2);
     EXPECT_EQ(compter(QStringLiteral("SELECT roleId FROM utilisateurs WHERE nomUtilisateur = 'caisse-9'")),
               gerant);
+    // Every snapshot taken back: this device holds the server's last security revision.
+    EXPECT_EQ(compter(QStringLiteral("SELECT securityRevision FROM sync_enterprise_security_state WHERE "
+                                     "entrepriseId = %1")
+                          .arg(c.entrepriseId())),
+              envoyes);
 
     // Nothing left to send: the next run moves nothing and opens nothing.
     const IssueRunSynchronisation troisieme = lancer();
@@ -562,6 +578,12 @@ TEST(ProducteurSecuriteEntreprise, ThePrincipalDevicesOwnRunCarriesItsAccountSna
     EXPECT_EQ(troisieme.resultat->acceptedCount, 0);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_conflicts")), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProducteurSecuriteEntreprise, PremierRunDuPrincipal, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("FirstRunBeforeTheAccounts")
+                                               : std::string("AccountsBeforeTheFirstRun");
+                         });
 
 // A joining device never authors the enterprise's security, whatever its mode.
 TEST(ProducteurSecuriteEntreprise, AJoiningDeviceEnqueuesNothing) {

@@ -2,14 +2,18 @@
 #include "core/settings_store.h"
 #include "customers/projection_clients.h"
 #include "security/auth_session_notifier.h"
+#include "support/aleatoire_scripte.h"
 #include "support/horloge_fixe.h"
 #include "support/session_de_test.h"
 #include "support/test_database.h"
+#include "support/vfs_de_panne.h"
 #include "sync/sync_failure.h"
 #include "sync/synchronisation_outbox_service.h"
 #include "sync/synchronisation_remote_gateway.h"
 #include "sync_engine/synchronisation_hybride_service.h"
 #include "sync_engine/synchronisation_mode.h"
+#include "sync_engine/synchronisation_service.h"
+#include "sync_engine/synchronisation_statut.h"
 
 #include <QPromise>
 #include <gtest/gtest.h>
@@ -143,7 +147,9 @@ protected:
                                             autorisations};
     AuthResult utilisateur = test::sessionDeTest(1, {1});
     SynchronisationRuntimeAccessService acces{[this] { return std::optional<AuthResult>(utilisateur); }};
-    SynchronisationOutboxService outbox{base.helper(), autorisations};
+    // The queue's clock is the run's: a retry time is read against the same clock it was set by.
+    test::AleatoireScripte aleatoire;
+    SynchronisationOutboxService outbox{base.helper(), autorisations, horloge, aleatoire};
     PasserelleScriptee passerelle;
     ProjectionClients clients;
     bool annule = false;
@@ -216,7 +222,10 @@ TEST_F(SynchronisationHybride, ARunRecordsEachAnswerThenPullsPageAfterPageAndKee
     EXPECT_EQ(passerelle.curseurs.last(), QStringLiteral("c-2"));
 }
 
-TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndKeepsTheCursorWithoutTheCredential) {
+// A failed push leaves its events waiting for a retry; the next run that reaches the server sends
+// them at once, before their retry time, so that a success after a failure shows as one (the
+// events were once left in error behind a successful run, the status still "Attention requise").
+TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndTheNextRunThatReachesTheServerSendsThem) {
     db().execute(QStringLiteral(
         "INSERT INTO sync_context_state (entrepriseId, etablissementId, serverId, serverCursor, "
         "lastSuccessAtUtc, serverAvailable) VALUES (1, 1, 'serveur-1', 'c-7', 'hier', 1)"));
@@ -243,6 +252,78 @@ TEST_F(SynchronisationHybride, AFailedPushMarksEveryClaimedEventAndKeepsTheCurso
     EXPECT_FALSE(etat.value(QStringLiteral("lastError")).isNull());
     EXPECT_FALSE(etat.value(QStringLiteral("lastError")).toString().contains(QStringLiteral("jeton-secret")));
     EXPECT_TRUE(passerelle.curseurs.isEmpty()) << "no pull after a failed push";
+
+    // The server is back at once, well before the events' retry time.
+    passerelle.echecPush.reset();
+    passerelle.reponse.accepted = {{a, 1, std::nullopt}, {b, 1, std::nullopt}};
+    const SynchronisationRunResult r = service.synchroniserMaintenant();
+    EXPECT_EQ(r.acceptedCount, 2);
+    ASSERT_EQ(passerelle.lots.size(), 2);
+    EXPECT_EQ(passerelle.lots[1].events.size(), 2);
+    EXPECT_EQ(n(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'synced'")), 2);
+    const auto apres = *db().firstRow(QStringLiteral("SELECT * FROM sync_context_state"));
+    EXPECT_EQ(apres.value(QStringLiteral("serverAvailable")).toLongLong(), 1);
+    EXPECT_TRUE(apres.value(QStringLiteral("lastError")).isNull());
+    EXPECT_EQ(apres.value(QStringLiteral("lastSuccessAtUtc")), apres.value(QStringLiteral("lastSyncAtUtc")));
+    SynchronisationService facade(base.helper(), contexte, reglages,
+                                  [] { return QStringLiteral("appareil-b"); });
+    const EtatSynchronisation lu = facade.etatActuel();
+    EXPECT_EQ(lu.evenementsEnErreur, 0);
+    EXPECT_EQ(
+        SynchronisationUxProjection::statut(LanSyncConnectivityState::Synchronized, horloge.maintenant(), lu),
+        StatutSynchronisationUx::Synchronise);
+}
+
+namespace {
+
+// The same, on a file layer that fails the disk the way the test asks.
+class SynchronisationHybrideSurDisque : public SynchronisationHybride {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+// A run's own writes (the push's answers, the pulled slices, the context's state and cursor) do
+// not wait for the disk: a lost one is pushed or pulled again. The connection keeps its own
+// setting for the till's writes afterwards.
+TEST_F(SynchronisationHybrideSurDisque, ARunsOwnWritesNeverWaitForTheDiskAndTheTillsKeepTheirSetting) {
+    const QString a = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const qint64 reglage = n(QStringLiteral("PRAGMA synchronous"));
+    passerelle.reponse.accepted = {{a, 1, std::nullopt}};
+    SyncPullResult page;
+    page.changes = {client(QStringLiteral("C9"), QStringLiteral("Dior"), 1)};
+    page.cursor = QStringLiteral("c-1");
+    passerelle.pages = {page};
+    SynchronisationHybrideService service(collaborateurs());
+    // Any sync of the log from here fails the commit that asks for it.
+    disque.echouerSyncJournal(1000);
+    EXPECT_NO_THROW(service.synchroniserMaintenant());
+    disque.echouerSyncJournal(0);
+    EXPECT_EQ(disque.pannesDonnees(), 0);
+    EXPECT_EQ(v(QStringLiteral("SELECT status FROM sync_outbox WHERE eventId = ?"), {a}).toString(),
+              "synced");
+    EXPECT_EQ(v(QStringLiteral("SELECT serverCursor FROM sync_context_state")).toString(),
+              QStringLiteral("c-1"));
+    EXPECT_EQ(n(QStringLiteral("PRAGMA synchronous")), reglage);
+}
+
+// A refused event and a conflicted one have no retry time: a run that reaches the server leaves
+// them where they are.
+TEST_F(SynchronisationHybride, ARunThatReachesTheServerLeavesRefusedAndConflictedEventsAlone) {
+    const QString rejete = clientLocal(QStringLiteral("C1"), QStringLiteral("Awa"));
+    const QString conteste = clientLocal(QStringLiteral("C2"), QStringLiteral("Binta"));
+    passerelle.reponse.rejected = {{rejete, std::nullopt, std::nullopt}};
+    passerelle.reponse.conflicts = {{conteste, 2, QStringLiteral("{}")}};
+    SynchronisationHybrideService service(collaborateurs());
+    service.synchroniserMaintenant();
+    passerelle.reponse = {};
+    service.synchroniserMaintenant();
+    EXPECT_EQ(passerelle.lots.size(), 1) << "nothing claimed again";
+    EXPECT_EQ(
+        n(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status = 'error' AND nextRetryAtUtc IS "
+                         "NULL")),
+        2);
 }
 
 TEST_F(SynchronisationHybride, APushsAnswersAreRecordedTogetherOrTheBatchIsClaimedAndAnsweredAgain) {
