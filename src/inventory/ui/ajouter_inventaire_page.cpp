@@ -350,7 +350,13 @@ bool AjouterInventairePage::construireEtape() {
         return true;
     }
     if (!m_tableauBord) {
-        construireTableauBord();
+        // Made apart from the page, then put in its place in the turn after: made inside the
+        // page's tree, its many styled labels cost more than the two turns together.
+        m_tableauBord = new TableauBordInventaireWidget(false);
+        return true;
+    }
+    if (!m_tableauBord->parentWidget()) {
+        placerTableauBord();
         return m_scan != nullptr;
     }
     if (m_scan && !m_zoneScan)
@@ -366,8 +372,8 @@ void AjouterInventairePage::assurerConstruction() const {
 }
 
 void AjouterInventairePage::construireEntete() {
-    // Each part is made inside its place in the page, which is already in its tree: a filled
-    // widget moved under a new parent would have its whole tree's style worked out again.
+    // The band, its scroll area and the search are put in place while still empty: the
+    // header's few widgets then join a tree that is styled once.
     auto* ve = static_cast<QVBoxLayout*>(m_entetes->layout());
     // The header and the dashboard scroll in a band of at most half the page, so that the
     // lines keep their room on a short screen.
@@ -428,8 +434,7 @@ void AjouterInventairePage::construireEntete() {
     m_entetes->ensurePolished();
 }
 
-void AjouterInventairePage::construireTableauBord() {
-    m_tableauBord = new TableauBordInventaireWidget(false, m_haut);
+void AjouterInventairePage::placerTableauBord() {
     static_cast<QVBoxLayout*>(m_haut->layout())->insertWidget(2, m_tableauBord);
     connect(m_tableauBord, &TableauBordInventaireWidget::filtreChoisi, this,
             &AjouterInventairePage::setFiltre);
@@ -438,6 +443,9 @@ void AjouterInventairePage::construireTableauBord() {
 }
 
 AjouterInventairePage::~AjouterInventairePage() {
+    // Made but not yet put in its place, the dashboard has no parent to take it.
+    if (m_tableauBord && !m_tableauBord->parentWidget())
+        delete m_tableauBord;
     if (m_scanContinu)
         disconnect(m_scanContinu.get(), nullptr, this, nullptr);
     if (m_sessionScan)

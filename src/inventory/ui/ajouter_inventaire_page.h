@@ -224,7 +224,7 @@ private:
     bool construireEtape();
     void assurerConstruction() const;
     void construireEntete();
-    void construireTableauBord();
+    void placerTableauBord();
     void construireZoneScan();
     void retraduireEntete();
     // The lines of a read after an operation, the same lines in the same order, those at
@@ -290,7 +290,7 @@ private:
     ModelCardListView* m_liste;
     LignesComptageModele* m_modele;
     QWidget* m_entetes;
-    // Built after the opening (construireEntete, construireTableauBord): none until then.
+    // Built after the opening (construireEntete, construireEtape): none until then.
     Card* m_carteEntete = nullptr;
     QWidget* m_haut = nullptr;
     QScrollArea* m_defilementHaut = nullptr;
