@@ -385,11 +385,12 @@ void AjouterInventairePage::construireEntete() {
     m_defilementHaut->viewport()->setAutoFillBackground(false);
     ve->addWidget(m_defilementHaut);
     m_haut = new QWidget;
-    m_haut->setAutoFillBackground(false);
     auto* vh = new QVBoxLayout(m_haut);
     vh->setContentsMargins(0, 0, 0, 0);
     vh->setSpacing(12);
     m_defilementHaut->setWidget(m_haut);
+    // After setWidget, which fills the widget's background.
+    m_haut->setAutoFillBackground(false);
     // The scanning's panel comes first, where the counter looks while scanning; its history
     // follows the dashboard. Both scroll with the header, within its band.
     m_placeScan = new QWidget(m_haut);
