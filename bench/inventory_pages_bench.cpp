@@ -1,6 +1,6 @@
 // The counting page of a 5 000-line draft on 100 000 products: opening it on a shown
 // navigator until its lines and dashboard are shown, against the three reads it needs made
-// bare; its refresh after one count, against the read of the lines; one keystroke of the
+// bare; its refresh after a count written to one line, against the read of the lines; one keystroke of the
 // product picker over the 95 000 candidates, against a bare loop over prepared texts; and
 // the dashboard's figures, against a bare loop over the same lines.
 #include "banc.h"
@@ -29,6 +29,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
@@ -132,16 +133,27 @@ void BM_TroisLecturesNues(benchmark::State& state) {
     }
 }
 
+// Each refresh follows a count written to one line (outside the measure), as the page reads
+// the draft after its own count: the read finds that line changed.
 void BM_PageApresComptage(benchmark::State& state) {
     Fenetre f;
+    ServicesPagesInventaire s = servicesPages();
     auto* page = new AjouterInventairePage(brouillonPages(), servicesPages());
     f.navigateur.push(page);
     mesure::attendreTachesBanc();
+    int k = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const qsizetype rang = (k * 997) % kLignesPages;
+        const DetailInventaire ligne = page->lignes().at(rang);
+        const double compte = std::max(0.0, std::floor(ligne.stockTheorique)) + 1 + (k % 2);
+        ++k;
+        s.inventaires.modifierComptage(*ligne.id, compte, std::nullopt);
+        state.ResumeTiming();
         page->charger(false);
         mesure::attendreTachesBanc();
-        if (page->lignes().size() != kLignesPages)
-            state.SkipWithError("the page lost its lines");
+        if (page->lignes().size() != kLignesPages || page->lignes().at(rang).stockPhysique != compte)
+            state.SkipWithError("the page does not show the count");
     }
 }
 

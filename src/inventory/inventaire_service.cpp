@@ -332,6 +332,39 @@ QList<DetailInventaire> InventaireService::recupererDetails(qint64 inventaireId)
     return lignes;
 }
 
+std::optional<InventaireService::InventaireAvecDetails>
+InventaireService::recupererInventaireAvecDetails(qint64 inventaireId) {
+    exigerLecture();
+    const auto connexion = m_.database.database();
+    const auto [entrepriseId, etablissementId] = m_.contexte.exigerIdsAvecExecutor(*connexion);
+    const auto entete = connexion->firstRow(
+        QStringLiteral("SELECT * FROM inventaires WHERE id = ? AND entrepriseId = ? AND etablissementId = ?"),
+        {inventaireId, entrepriseId, etablissementId});
+    if (!entete)
+        return std::nullopt;
+    InventaireAvecDetails lu{Inventaire::fromMap(*entete), {}};
+    static const QString sql = QStringLiteral("SELECT ") + DetailInventaire::colonnes() +
+                               QStringLiteral(" FROM details_inventaire d WHERE d.inventaireId = ? "
+                                              "ORDER BY d.produitNom COLLATE NOCASE ASC");
+    DetailInventaire::DatesLues dates;
+    qint64 comptees = 0;
+    double ecarts = 0;
+    connexion->rawQueryEach(sql, {inventaireId}, [&](const SqlRowView& ligne) {
+        DetailInventaire d = DetailInventaire::depuisLigne(ligne, dates);
+        if (d.stockPhysique)
+            ++comptees;
+        if (d.ecart)
+            ecarts += *d.ecart;
+        lu.lignes << std::move(d);
+    });
+    // The same figures as the list's grouped read: the lines, the counted ones, the sum of
+    // the differences truncated toward zero.
+    lu.inventaire.nombreProduits = lu.lignes.size();
+    lu.inventaire.nombreProduitsComptes = comptees;
+    lu.inventaire.ecartTotal = std::isfinite(ecarts) ? static_cast<qint64>(std::trunc(ecarts)) : 0;
+    return lu;
+}
+
 void InventaireService::validerInventaire(qint64 inventaireId, const QString& observations,
                                           StrategieProduitsNonComptes strategie, SuiviProgression* suivi) {
     m_.autorisations.exiger(permissionExecuter());

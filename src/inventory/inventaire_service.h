@@ -64,6 +64,14 @@ public:
     QList<Inventaire> recupererInventaires();
     std::optional<Inventaire> recupererInventaireParId(qint64 inventaireId);
     QList<DetailInventaire> recupererDetails(qint64 inventaireId);
+    // The inventory and its lines in one pass over them: its figures are counted from the
+    // lines read, where the two reads above scan the lines twice. None for an inventory that
+    // is not the active establishment's.
+    struct InventaireAvecDetails {
+        Inventaire inventaire;
+        QList<DetailInventaire> lignes;
+    };
+    std::optional<InventaireAvecDetails> recupererInventaireAvecDetails(qint64 inventaireId);
 
     // In one transaction: the uncounted lines after `strategie`, the stale-reference guard,
     // the lots, the stock and its movements, the status, the aggregate and the audit entry.

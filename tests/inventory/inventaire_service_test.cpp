@@ -247,8 +247,32 @@ TEST_F(Inventaires, ReadsCountTheLinesAndSeeOnlyTheActiveEstablishment) {
     for (const DetailInventaire& d : service.recupererDetails(inv))
         noms << d.produitNom;
     EXPECT_EQ(noms, (QStringList{"abricot", "Banane", "citron"}));
-    EXPECT_FALSE(service.recupererInventaireParId(
-        valeur(QStringLiteral("SELECT id FROM inventaires WHERE reference = 'INV-X'")).toLongLong()));
+    const qint64 ailleurs =
+        valeur(QStringLiteral("SELECT id FROM inventaires WHERE reference = 'INV-X'")).toLongLong();
+    EXPECT_FALSE(service.recupererInventaireParId(ailleurs));
+
+    // The read in one pass gives the inventory with the same figures and the same lines as the
+    // two reads, and nothing for another establishment's.
+    for (const qint64 id : {inv, negatif, vide}) {
+        SCOPED_TRACE(id);
+        const auto lu = service.recupererInventaireAvecDetails(id);
+        ASSERT_TRUE(lu);
+        const Inventaire attendu = *service.recupererInventaireParId(id);
+        EXPECT_EQ(lu->inventaire.toMap(), attendu.toMap());
+        EXPECT_EQ(lu->inventaire.nombreProduits, attendu.nombreProduits);
+        EXPECT_EQ(lu->inventaire.nombreProduitsComptes, attendu.nombreProduitsComptes);
+        EXPECT_EQ(lu->inventaire.ecartTotal, attendu.ecartTotal);
+        QList<QVariantMap> lignes, lignesAttendues;
+        for (const DetailInventaire& d : lu->lignes)
+            lignes << d.toMap();
+        for (const DetailInventaire& d : service.recupererDetails(id))
+            lignesAttendues << d.toMap();
+        EXPECT_EQ(lignes, lignesAttendues);
+    }
+    EXPECT_EQ(service.recupererInventaireAvecDetails(inv)->inventaire.ecartTotal, 1);
+    EXPECT_EQ(service.recupererInventaireAvecDetails(inv)->lignes.size(), 3);
+    EXPECT_FALSE(service.recupererInventaireAvecDetails(ailleurs));
+    EXPECT_FALSE(service.recupererInventaireAvecDetails(ailleurs + 100));
 }
 
 TEST_F(Inventaires, ReadingNeedsToSeeOrToCountAndWritingToCount) {
@@ -264,6 +288,7 @@ TEST_F(Inventaires, ReadingNeedsToSeeOrToCountAndWritingToCount) {
     EXPECT_THROW(service.recupererInventaires(), PermissionRefuseeException);
     EXPECT_THROW(service.recupererInventaireParId(inv), PermissionRefuseeException);
     EXPECT_THROW(service.recupererDetails(inv), PermissionRefuseeException);
+    EXPECT_THROW(service.recupererInventaireAvecDetails(inv), PermissionRefuseeException);
     EXPECT_THROW(service.modifierComptage(1, 1), PermissionRefuseeException);
 }
 

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace zelvan::test {
@@ -516,6 +517,60 @@ TEST_F(InventairePagesTest, LeComptageParLeDialogueEtLesReglesDuService) {
     EXPECT_EQ(page->lignes().size(), 2);
     EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM details_inventaire WHERE inventaireId = ?"), {id}),
               2);
+}
+
+TEST_F(InventairePagesTest, UneRelectureNeRedessineQueLesLignesQuiOntChange) {
+    const qint64 a = produit(QStringLiteral("Article A"), 4);
+    const qint64 b = produit(QStringLiteral("Article B"), 10);
+    const qint64 c = produit(QStringLiteral("Article C"), 2);
+    const qint64 id = *inventaires().creerInventaire(std::nullopt).id;
+    for (const qint64 p : {a, b, c})
+        inventaires().ajouterProduit(id, lu(p));
+    auto* page = ouvrirComptage(id);
+    ASSERT_EQ(page->modele()->rowCount(), 3);
+    const auto ligne = [&](const QString& nom) { return page->lignes()[rangDe(page, nom)]; };
+    QSignalSpy remises(page->modele(), &QAbstractItemModel::modelReset);
+    QSignalSpy changees(page->modele(), &QAbstractItemModel::dataChanged);
+
+    // A count written meanwhile: the read finds B alone changed, and only its card is redrawn.
+    inventaires().modifierComptage(*ligne(QStringLiteral("Article B")).id, 12, std::nullopt);
+    page->charger(false);
+    finirTaches();
+    const int rangB = rangDe(page, QStringLiteral("Article B"));
+    EXPECT_EQ(remises.count(), 0);
+    ASSERT_EQ(changees.count(), 1);
+    EXPECT_EQ(changees[0][0].toModelIndex().row(), rangB);
+    EXPECT_EQ(changees[0][1].toModelIndex().row(), rangB);
+    EXPECT_EQ(page->modele()->contenu(rangB).lignes[1].segments[0].texte, QStringLiteral("Excédent de 2"));
+    EXPECT_EQ(page->tableau().lignesComptees, 1);
+    EXPECT_EQ(page->tableau().excedents, 1);
+    EXPECT_EQ(page->tableau().totalPhysique, 12);
+    EXPECT_EQ(page->tableauBord()->chips()->chip(static_cast<int>(F::comptes))->text(),
+              QStringLiteral("Comptés (1)"));
+
+    // Read again with nothing changed: nothing is redrawn.
+    page->charger(false);
+    finirTaches();
+    EXPECT_EQ(changees.count(), 1);
+
+    // Under a filter, a count that takes a line out of it lists the others alone.
+    page->setFiltre(F::nonComptes);
+    ASSERT_EQ(page->modele()->rowCount(), 2);
+    inventaires().modifierComptage(*ligne(QStringLiteral("Article A")).id, 4, std::nullopt);
+    page->charger(false);
+    finirTaches();
+    ASSERT_EQ(page->modele()->rowCount(), 1);
+    EXPECT_EQ(page->modele()->lignes()[0].produitNom, QStringLiteral("Article C"));
+    EXPECT_EQ(page->tableau().conformes, 1);
+
+    // A line gone elsewhere: the lines are taken whole.
+    page->setFiltre(F::tous);
+    inventaires().supprimerProduit(*ligne(QStringLiteral("Article C")).id, id);
+    page->charger(false);
+    finirTaches();
+    EXPECT_EQ(page->modele()->rowCount(), 2);
+    EXPECT_EQ(page->tableau().totalLignes, 2);
+    EXPECT_EQ(page->lecturesProduits(), 1);
 }
 
 TEST_F(InventairePagesTest, LaGardeDeSortieLEnregistrementEtLaValidation) {

@@ -80,7 +80,33 @@ LigneCarte ligneTexte(const QString& texte, const QColor& couleur, bool gras = f
     return l;
 }
 
+// Whether a line read again shows as the one on screen: every field its card shows.
+bool memeLigne(const DetailInventaire& a, const DetailInventaire& b) {
+    return a.id == b.id && a.produitId == b.produitId && a.inventaireId == b.inventaireId &&
+           a.stockTheorique == b.stockTheorique && a.stockPhysique == b.stockPhysique && a.ecart == b.ecart &&
+           a.produitNom == b.produitNom && a.unite == b.unite && a.observation == b.observation &&
+           a.dateModification == b.dateModification && a.dateCreation == b.dateCreation;
+}
+
 } // namespace
+
+std::optional<QList<qsizetype>> lignesChangees(const QList<DetailInventaire>& avant,
+                                               const QList<DetailInventaire>& apres) {
+    if (avant.size() != apres.size())
+        return std::nullopt;
+    QList<qsizetype> changees;
+    for (qsizetype i = 0; i < apres.size(); ++i) {
+        const DetailInventaire& a = avant.at(i);
+        const DetailInventaire& b = apres.at(i);
+        if (a.id != b.id)
+            return std::nullopt;
+        if (!memeLigne(a, b))
+            changees << i;
+    }
+    return changees;
+}
+
+namespace {} // namespace
 
 struct AjouterInventairePage::Lecture {
     std::optional<Inventaire> inventaire;
@@ -89,6 +115,15 @@ struct AjouterInventairePage::Lecture {
     // are not for the window's thread.
     std::optional<QList<Produit>> produits;
     QHash<qint64, double> couts;
+    // A read after an operation compares, on the worker too, the lines read with those shown
+    // when it left (`affichees`): the ranks of the changed ones, none when lines came, went
+    // or moved; and works out the dashboard of the lines read with the costs and the right
+    // to values of that moment.
+    QList<DetailInventaire> affichees;
+    std::optional<QList<qsizetype>> changees;
+    std::optional<TableauBordInventaire> tableau;
+    QHash<qint64, double> coutsTableau;
+    bool valeurs = false;
 };
 
 bool ligneVisible(const DetailInventaire& l, FiltreInventaireTempsReel filtre, const QString& cle,
@@ -153,6 +188,16 @@ void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifia
     m_occupe = occupe;
     m_misEnEvidence = misEnEvidence;
     endResetModel();
+}
+
+void LignesComptageModele::reprendre(QList<DetailInventaire> lignes, const QList<qsizetype>& changees) {
+    m_lignes = std::move(lignes);
+    for (const qsizetype rang : changees)
+        emit dataChanged(index(static_cast<int>(rang)), index(static_cast<int>(rang)));
+}
+
+bool LignesComptageModele::memeEtat(bool modifiable, bool occupe, std::optional<qint64> misEnEvidence) const {
+    return m_modifiable == modifiable && m_occupe == occupe && m_misEnEvidence == misEnEvidence;
 }
 
 int LignesComptageModele::rowCount(const QModelIndex& parent) const {
@@ -247,55 +292,6 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     ve->setSpacing(12);
     m_entetes->hide();
     m_liste->ajouterEntete(m_entetes);
-    m_carteEntete = new Card;
-    m_carteEntete->setObjectName(QStringLiteral("inventory-count-header"));
-    m_carteEntete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
-    m_carteEntete->contenu()->setContentsMargins(16, 14, 16, 14);
-    m_carteEntete->contenu()->setSpacing(10);
-    auto* ligneTitre = new QHBoxLayout;
-    m_reference = new StyledLabel;
-    m_reference->setObjectName(QStringLiteral("inventory-count-reference"));
-    m_reference->setTaille(16, QFont::Bold);
-    m_reference->setTextFormat(Qt::PlainText);
-    ligneTitre->addWidget(m_reference, 1);
-    m_statut = new StatusChip;
-    m_statut->setObjectName(QStringLiteral("inventory-count-status"));
-    m_statut->setTextFormat(Qt::PlainText);
-    ligneTitre->addWidget(m_statut, 0, Qt::AlignVCenter);
-    m_carteEntete->contenu()->addLayout(ligneTitre);
-    m_date = new ChampDate(false);
-    m_date->setObjectName(QStringLiteral("inventory-count-date"));
-    m_carteEntete->contenu()->addWidget(m_date);
-    m_observation = new ChampMultiligne(3);
-    m_observation->setObjectName(QStringLiteral("inventory-count-observation"));
-    m_carteEntete->contenu()->addWidget(m_observation);
-    // The header and the dashboard scroll in a band of at most half the page, so that the
-    // lines keep their room on a short screen.
-    m_haut = new QWidget;
-    auto* vh = new QVBoxLayout(m_haut);
-    vh->setContentsMargins(0, 0, 0, 0);
-    vh->setSpacing(12);
-    // The scanning's panel comes first, where the counter looks while scanning; its history
-    // follows the dashboard. Both scroll with the header, within its band.
-    m_placeScan = new QWidget;
-    m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
-    m_placeScan->hide();
-    vh->addWidget(m_placeScan);
-    vh->addWidget(m_carteEntete);
-    m_tableauBord = new TableauBordInventaireWidget(false);
-    vh->addWidget(m_tableauBord);
-    m_defilementHaut = new QScrollArea;
-    m_defilementHaut->setObjectName(QStringLiteral("inventory-count-top"));
-    m_defilementHaut->setFrameShape(QFrame::NoFrame);
-    m_defilementHaut->setWidgetResizable(true);
-    m_defilementHaut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_defilementHaut->setWidget(m_haut);
-    m_defilementHaut->viewport()->setAutoFillBackground(false);
-    m_haut->setAutoFillBackground(false);
-    ve->addWidget(m_defilementHaut);
-    m_recherche = new SearchField;
-    m_recherche->setObjectName(QStringLiteral("inventory-count-search"));
-    ve->addWidget(m_recherche);
 
     m_barreBas = new QWidget;
     m_barreBas->setObjectName(QStringLiteral("inventory-count-actions"));
@@ -321,14 +317,6 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     m_ajouter->hide();
     construireScan();
 
-    connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
-    connect(m_observation->editeur(), &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_majChamps)
-            m_informationsModifiees = true;
-    });
-    connect(m_recherche, &SearchField::texteModifie, this, [this] { majListe(); });
-    connect(m_tableauBord, &TableauBordInventaireWidget::filtreChoisi, this,
-            &AjouterInventairePage::setFiltre);
     connect(m_liste, &ModelCardListView::reessayer, this, [this] { charger(true); });
     connect(m_liste, &ModelCardListView::carteActivee, this, &AjouterInventairePage::saisirComptage);
     connect(m_liste, &ModelCardListView::actionDeclenchee, this, [this](int ligne, const QString& id) {
@@ -342,9 +330,123 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterInventairePage::ajouterProduit);
     connectRetranslation();
     charger(true);
+    // The header, the dashboard and the scanning's panel wait under the progress until the
+    // draft is read: they are built over the next turns of the event loop, one part a turn,
+    // so that opening the page never holds the window for all of them at once.
+    planifierConstruction();
+}
+
+void AjouterInventairePage::planifierConstruction() {
+    QPointer<AjouterInventairePage> page(this);
+    QTimer::singleShot(0, this, [page] {
+        if (page && page->construireEtape())
+            page->planifierConstruction();
+    });
+}
+
+bool AjouterInventairePage::construireEtape() {
+    if (!m_haut) {
+        construireEntete();
+        return true;
+    }
+    if (!m_tableauBord) {
+        // Made apart from the page, then put in its place in the turn after: made inside the
+        // page's tree, its many styled labels cost more than the two turns together.
+        m_tableauBord = new TableauBordInventaireWidget(false);
+        return true;
+    }
+    if (!m_tableauBord->parentWidget()) {
+        placerTableauBord();
+        return m_scan != nullptr;
+    }
+    if (m_scan && !m_zoneScan)
+        construireZoneScan();
+    return false;
+}
+
+void AjouterInventairePage::assurerConstruction() const {
+    // The parts not built yet are built now, for a caller that needs them before their turn.
+    auto* page = const_cast<AjouterInventairePage*>(this);
+    while (page->construireEtape()) {
+    }
+}
+
+void AjouterInventairePage::construireEntete() {
+    // The band, its scroll area and the search are put in place while still empty: the
+    // header's few widgets then join a tree that is styled once.
+    auto* ve = static_cast<QVBoxLayout*>(m_entetes->layout());
+    // The header and the dashboard scroll in a band of at most half the page, so that the
+    // lines keep their room on a short screen.
+    m_defilementHaut = new QScrollArea(m_entetes);
+    m_defilementHaut->setObjectName(QStringLiteral("inventory-count-top"));
+    m_defilementHaut->setFrameShape(QFrame::NoFrame);
+    m_defilementHaut->setWidgetResizable(true);
+    m_defilementHaut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_defilementHaut->viewport()->setAutoFillBackground(false);
+    ve->addWidget(m_defilementHaut);
+    m_haut = new QWidget;
+    auto* vh = new QVBoxLayout(m_haut);
+    vh->setContentsMargins(0, 0, 0, 0);
+    vh->setSpacing(12);
+    m_defilementHaut->setWidget(m_haut);
+    // After setWidget, which fills the widget's background.
+    m_haut->setAutoFillBackground(false);
+    // The scanning's panel comes first, where the counter looks while scanning; its history
+    // follows the dashboard. Both scroll with the header, within its band.
+    m_placeScan = new QWidget(m_haut);
+    m_placeScan->setObjectName(QStringLiteral("inventory-count-scanning"));
+    m_placeScan->hide();
+    vh->addWidget(m_placeScan);
+    m_carteEntete = new Card(m_haut);
+    m_carteEntete->setObjectName(QStringLiteral("inventory-count-header"));
+    m_carteEntete->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    m_carteEntete->contenu()->setContentsMargins(16, 14, 16, 14);
+    m_carteEntete->contenu()->setSpacing(10);
+    vh->addWidget(m_carteEntete);
+    auto* ligneTitre = new QHBoxLayout;
+    m_carteEntete->contenu()->addLayout(ligneTitre);
+    m_reference = new StyledLabel;
+    m_reference->setObjectName(QStringLiteral("inventory-count-reference"));
+    m_reference->setTaille(16, QFont::Bold);
+    m_reference->setTextFormat(Qt::PlainText);
+    ligneTitre->addWidget(m_reference, 1);
+    m_statut = new StatusChip;
+    m_statut->setObjectName(QStringLiteral("inventory-count-status"));
+    m_statut->setTextFormat(Qt::PlainText);
+    ligneTitre->addWidget(m_statut, 0, Qt::AlignVCenter);
+    m_date = new ChampDate(false);
+    m_date->setObjectName(QStringLiteral("inventory-count-date"));
+    m_carteEntete->contenu()->addWidget(m_date);
+    m_observation = new ChampMultiligne(3);
+    m_observation->setObjectName(QStringLiteral("inventory-count-observation"));
+    m_carteEntete->contenu()->addWidget(m_observation);
+    m_recherche = new SearchField(m_entetes);
+    m_recherche->setObjectName(QStringLiteral("inventory-count-search"));
+    ve->addWidget(m_recherche);
+
+    connect(m_date, &ChampDate::dateChoisie, this, &AjouterInventairePage::setDateInventaire);
+    connect(m_observation->editeur(), &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_majChamps)
+            m_informationsModifiees = true;
+    });
+    connect(m_recherche, &SearchField::texteModifie, this, [this] { majListe(); });
+    retraduireEntete();
+    // Styled now, while hidden, rather than in the turn that shows the draft.
+    m_entetes->ensurePolished();
+}
+
+void AjouterInventairePage::placerTableauBord() {
+    static_cast<QVBoxLayout*>(m_haut->layout())->insertWidget(2, m_tableauBord);
+    connect(m_tableauBord, &TableauBordInventaireWidget::filtreChoisi, this,
+            &AjouterInventairePage::setFiltre);
+    m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
+    m_tableauBord->ensurePolished();
 }
 
 AjouterInventairePage::~AjouterInventairePage() {
+    // Made but not yet put in its place, the dashboard has no parent to take it.
+    if (m_tableauBord && !m_tableauBord->parentWidget())
+        delete m_tableauBord;
     if (m_scanContinu)
         disconnect(m_scanContinu.get(), nullptr, this, nullptr);
     if (m_sessionScan)
@@ -367,6 +469,8 @@ void AjouterInventairePage::resizeEvent(QResizeEvent* event) {
 }
 
 void AjouterInventairePage::majHauteurHaut() {
+    if (!m_haut)
+        return;
     // Measured for the viewport's width from its layout's hints: the scroll area sizes the
     // widget itself, so resizing it to its hint first would lay all of it out twice.
     const int largeur = qMax(1, m_defilementHaut->viewport()->width());
@@ -387,13 +491,18 @@ void AjouterInventairePage::planifierHauteurHaut() {
     });
 }
 
-void AjouterInventairePage::retranslate() {
-    m_cadre->setTitle(selon("Brouillon d’inventaire", "Inventory draft"));
+void AjouterInventairePage::retraduireEntete() {
     m_date->setLibelle(selon("Date de l’inventaire", "Inventory date"));
     m_date->activerCalendrier(selon("Date de l’inventaire", "Inventory date"));
     m_date->retraduire();
     m_observation->setLibelle(selon("Observation générale", "General observation"));
     m_recherche->setIndication(selon("Rechercher dans les lignes ajoutées", "Search added lines"));
+}
+
+void AjouterInventairePage::retranslate() {
+    m_cadre->setTitle(selon("Brouillon d’inventaire", "Inventory draft"));
+    if (m_haut)
+        retraduireEntete();
     m_valider->setText(selon("Valider l’inventaire", "Validate inventory"));
     m_valider->setAccessibleName(m_valider->text());
     m_ajouter->setText(selon("Ajouter le produit", "Add product"));
@@ -401,7 +510,8 @@ void AjouterInventairePage::retranslate() {
     m_ajouter->setMinimumWidth(m_ajouter->sizeHint().width() + 8);
     m_ajouter->adjustSize();
     m_occupe->setAccessibleName(selon("Opération en cours", "Operation in progress"));
-    m_tableauBord->retraduire();
+    if (m_tableauBord)
+        m_tableauBord->retraduire();
     retraduireScan();
     afficher();
 }
@@ -418,14 +528,26 @@ void AjouterInventairePage::charger(bool avecProduits) {
     InventaireService& inventaires = m_services.inventaires;
     ProduitService& produits = m_services.produits;
     const qint64 id = m_inventaireId;
+    // Shared with the page, not copied: the worker only reads them.
+    Lecture depart;
+    if (!avecProduits && m_inventaire) {
+        depart.affichees = m_lignes;
+        depart.coutsTableau = m_couts;
+        depart.valeurs = valeursVisibles();
+    }
     BackgroundTask::lancer<Lecture>(
         this,
-        [&inventaires, &produits, id, avecProduits] {
-            Lecture l;
-            l.inventaire = inventaires.recupererInventaireParId(id);
-            if (!l.inventaire)
+        [&inventaires, &produits, id, avecProduits, depart] {
+            Lecture l = depart;
+            auto lu = inventaires.recupererInventaireAvecDetails(id);
+            if (!lu)
                 throw InventaireException(Page::selon("Inventaire introuvable.", "Inventory not found."));
-            l.lignes = inventaires.recupererDetails(id);
+            l.inventaire = std::move(lu->inventaire);
+            l.lignes = std::move(lu->lignes);
+            if (!avecProduits && l.inventaire) {
+                l.changees = lignesChangees(l.affichees, l.lignes);
+                l.tableau = TableauBordInventaireService::calculer(l.coutsTableau, l.valeurs, l.lignes);
+            }
             if (avecProduits) {
                 QList<Produit> actifs;
                 for (Produit& p : produits.recupererProduits()) {
@@ -448,8 +570,11 @@ void AjouterInventairePage::charger(bool avecProduits) {
 }
 
 void AjouterInventairePage::appliquer(const Lecture& l) {
+    assurerConstruction();
+    // A read after an operation finds the draft on screen: a count changes one line of
+    // thousands, which alone is redrawn.
+    const bool dejaAffiche = m_inventaire.has_value() && !l.produits;
     m_inventaire = l.inventaire;
-    m_lignes = l.lignes;
     ++m_lectures;
     if (l.produits) {
         ++m_lecturesProduits;
@@ -459,37 +584,91 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
         if (m_brouillonScan)
             m_brouillonScan->setProduitsActifs(m_produits);
     }
-    if (m_brouillonScan)
-        m_brouillonScan->setLignes(m_lignes);
     // A reload keeps the date and the observation being edited.
     if (!m_informationsModifiees) {
         m_dateInventaire = m_inventaire->dateInventaire;
-        m_majChamps = true;
-        m_observation->setText(m_inventaire->observation.value_or(QString()));
-        m_majChamps = false;
+        const QString observation = m_inventaire->observation.value_or(QString());
+        // The same text set again would lay the editor's document out again.
+        if (observation != m_observation->text()) {
+            m_majChamps = true;
+            m_observation->setText(observation);
+            m_majChamps = false;
+        }
         m_informationsModifiees = false;
     }
     m_chargement = false;
-    majTableau();
-    afficher();
+    // The worker's comparison holds while the page's lines are still those it compared with.
+    std::optional<QList<qsizetype>> changees;
+    if (dejaAffiche)
+        changees = l.changees && l.affichees.isSharedWith(m_lignes) ? l.changees
+                                                                    : lignesChangees(m_lignes, l.lignes);
+    const bool enPlace = changees && reprendreLignesEnPlace(l.lignes, *changees);
+    if (!enPlace)
+        m_lignes = l.lignes;
+    if (m_brouillonScan)
+        m_brouillonScan->setLignes(m_lignes);
+    if (l.tableau && l.coutsTableau.isSharedWith(m_couts) && l.valeurs == valeursVisibles()) {
+        m_tableau = *l.tableau;
+        m_tableau.scans = compteursScan();
+        m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
+    } else {
+        majTableau();
+    }
+    if (enPlace)
+        afficherEntete();
+    else
+        afficher();
     rafraichirSessionScan();
 }
 
-void AjouterInventairePage::majTableau() {
-    const bool valeurs = m_services.securite.peut(PermissionsApplication::financesValeurStock) &&
-                         m_services.securite.peut(PermissionsApplication::financesPrixAchat);
-    CompteursScanInventaire scans;
-    if (m_scanContinu) {
-        const SessionInventaireScan& session = m_scanContinu->session();
-        scans = {session.nombreScansReussis, session.nombreProduitsDistincts, session.nombreCodesInconnus,
-                 session.nombreDoublonsIgnores};
+bool AjouterInventairePage::reprendreLignesEnPlace(const QList<DetailInventaire>& lues,
+                                                   const QList<qsizetype>& changees) {
+    if (!m_modele->memeEtat(modifiable(), m_operation, m_misEnEvidence))
+        return false;
+    const QString cle = m_recherche->text().trimmed().toLower();
+    // Unfiltered, the list shows the page's own lines: it takes the new ones whole, and
+    // redraws the changed cards alone.
+    if (m_filtre == FiltreInventaireTempsReel::tous && cle.isEmpty() &&
+        m_modele->lignes().isSharedWith(m_lignes)) {
+        m_lignes = lues;
+        m_modele->reprendre(m_lignes, changees);
+        return true;
     }
-    m_tableau = TableauBordInventaireService::calculer(m_couts, valeurs, m_lignes, scans);
+    m_lignes = lues;
+    bool reconstruire = false;
+    for (const qsizetype i : std::as_const(changees)) {
+        const DetailInventaire& ligne = m_lignes.at(i);
+        if (!m_modele->remplacerLigne(ligne, ligneVisible(ligne, m_filtre, cle, m_misEnEvidence)))
+            reconstruire = true;
+    }
+    // A line that enters or leaves the filter builds the list again.
+    if (reconstruire)
+        majListe();
+    return true;
+}
+
+bool AjouterInventairePage::valeursVisibles() const {
+    return m_services.securite.peut(PermissionsApplication::financesValeurStock) &&
+           m_services.securite.peut(PermissionsApplication::financesPrixAchat);
+}
+
+CompteursScanInventaire AjouterInventairePage::compteursScan() const {
+    if (!m_scanContinu)
+        return {};
+    const SessionInventaireScan& session = m_scanContinu->session();
+    return {session.nombreScansReussis, session.nombreProduitsDistincts, session.nombreCodesInconnus,
+            session.nombreDoublonsIgnores};
+}
+
+void AjouterInventairePage::majTableau() {
+    assurerConstruction();
+    m_tableau = TableauBordInventaireService::calculer(m_couts, valeursVisibles(), m_lignes, compteursScan());
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
 }
 
 void AjouterInventairePage::majListe() {
-    m_modele->afficher(lignesVisibles(m_lignes, m_filtre, m_recherche->text(), m_misEnEvidence), modifiable(),
+    const QString recherche = m_recherche ? m_recherche->text() : QString();
+    m_modele->afficher(lignesVisibles(m_lignes, m_filtre, recherche, m_misEnEvidence), modifiable(),
                        m_operation, m_misEnEvidence);
     if (m_chargement || m_erreur || !m_inventaire)
         return;
@@ -500,6 +679,11 @@ void AjouterInventairePage::majListe() {
 }
 
 void AjouterInventairePage::afficher() {
+    if (afficherEntete())
+        majListe();
+}
+
+bool AjouterInventairePage::afficherEntete() {
     m_occupe->setVisible(m_operation);
     // The opening and "Actualiser" show the progress alone: a read after an operation
     // answers behind the lines, so that the place in the list and the focus stay where they were.
@@ -508,7 +692,7 @@ void AjouterInventairePage::afficher() {
         m_barreBas->hide();
         m_ajouter->hide();
         m_liste->afficherChargement();
-        return;
+        return false;
     }
     if (!m_chargement && (m_erreur || !m_inventaire)) {
         m_entetes->hide();
@@ -516,10 +700,11 @@ void AjouterInventairePage::afficher() {
         m_ajouter->hide();
         m_liste->afficherErreur(m_erreur.value_or(selon("Inventaire introuvable.", "Inventory not found.")),
                                 selon("Réessayer", "Retry"));
-        return;
+        return false;
     }
     if (!m_inventaire)
-        return;
+        return false;
+    assurerConstruction();
     const Inventaire& i = *m_inventaire;
     const bool brouillon = modifiable();
     m_reference->setText(i.reference);
@@ -546,10 +731,11 @@ void AjouterInventairePage::afficher() {
             m_lecteur->setActif(lecteurClavierActif());
     }
     majHauteurHaut();
-    majListe();
+    return true;
 }
 
 void AjouterInventairePage::setFiltre(FiltreInventaireTempsReel filtre) {
+    assurerConstruction();
     m_filtre = filtre;
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
     majListe();
@@ -558,6 +744,7 @@ void AjouterInventairePage::setFiltre(FiltreInventaireTempsReel filtre) {
 void AjouterInventairePage::setDateInventaire(const QDate& date) {
     if (!modifiable() || !date.isValid())
         return;
+    assurerConstruction();
     m_dateInventaire = QDateTime(date, m_dateInventaire.time(), m_dateInventaire.timeSpec());
     m_informationsModifiees = true;
     m_date->setDate(date);

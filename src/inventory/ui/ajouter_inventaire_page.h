@@ -61,6 +61,10 @@ public:
     // One line changed in place, its card alone redrawn. False when the line enters or
     // leaves the list (`visible` says whether it is kept): the list must then be built again.
     bool remplacerLigne(const DetailInventaire& ligne, bool visible);
+    // The same lines in the same order, those at `changees` changed: their cards alone redrawn.
+    void reprendre(QList<DetailInventaire> lignes, const QList<qsizetype>& changees);
+    // Whether the cards are drawn for these: else every card changes.
+    bool memeEtat(bool modifiable, bool occupe, std::optional<qint64> misEnEvidence) const;
     const QList<DetailInventaire>& lignes() const { return m_lignes; }
     int rowCount(const QModelIndex& parent = {}) const override;
     ContenuCarte contenu(int ligne) const override;
@@ -79,6 +83,10 @@ private:
 QList<DetailInventaire> lignesVisibles(const QList<DetailInventaire>& lignes,
                                        FiltreInventaireTempsReel filtre, const QString& recherche,
                                        std::optional<qint64> misEnEvidence);
+// The ranks of the lines of `apres` that differ from those of `avant` in anything a card
+// shows; none when the two do not hold the same lines in the same order.
+std::optional<QList<qsizetype>> lignesChangees(const QList<DetailInventaire>& avant,
+                                               const QList<DetailInventaire>& apres);
 // Whether `lignesVisibles` keeps the line; `cle` is the search already trimmed and lower-cased.
 bool ligneVisible(const DetailInventaire& ligne, FiltreInventaireTempsReel filtre, const QString& cle,
                   std::optional<qint64> misEnEvidence);
@@ -123,11 +131,28 @@ public:
 
     LignesComptageModele* modele() const { return m_modele; }
     ModelCardListView* liste() const { return m_liste; }
-    TableauBordInventaireWidget* tableauBord() const { return m_tableauBord; }
-    SearchField* recherche() const { return m_recherche; }
-    ChampMultiligne* champObservation() const { return m_observation; }
-    ChampDate* champDate() const { return m_date; }
-    StatusChip* puceStatut() const { return m_statut; }
+    // The header, the dashboard and the scanning's widgets are built over the turns that follow
+    // the opening; asked for before, they are built at once.
+    TableauBordInventaireWidget* tableauBord() const {
+        assurerConstruction();
+        return m_tableauBord;
+    }
+    SearchField* recherche() const {
+        assurerConstruction();
+        return m_recherche;
+    }
+    ChampMultiligne* champObservation() const {
+        assurerConstruction();
+        return m_observation;
+    }
+    ChampDate* champDate() const {
+        assurerConstruction();
+        return m_date;
+    }
+    StatusChip* puceStatut() const {
+        assurerConstruction();
+        return m_statut;
+    }
     ZelvanButton* boutonEnregistrer() const { return m_enregistrer; }
     ZelvanButton* boutonValider() const { return m_valider; }
     QPushButton* boutonAjouter() const { return m_ajouter; }
@@ -164,12 +189,27 @@ public:
     std::optional<qint64> produitMisEnEvidence() const { return m_misEnEvidence; }
 
     InventaireScanContinuController* controleurScan() const { return m_scanContinu.get(); }
-    ScanContinuPanel* panneauScan() const { return m_panneau; }
-    HistoriqueScansInventaire* historiqueScans() const { return m_historique; }
+    ScanContinuPanel* panneauScan() const {
+        assurerConstruction();
+        return m_panneau;
+    }
+    HistoriqueScansInventaire* historiqueScans() const {
+        assurerConstruction();
+        return m_historique;
+    }
     BarcodeKeyboardListener* lecteurClavier() const { return m_lecteur; }
-    QPushButton* boutonDemarrerScan() const { return m_demarrerScan; }
-    QPushButton* boutonCameraScan() const { return m_cameraScan; }
-    QPushButton* boutonSaisieScan() const { return m_saisieScan; }
+    QPushButton* boutonDemarrerScan() const {
+        assurerConstruction();
+        return m_demarrerScan;
+    }
+    QPushButton* boutonCameraScan() const {
+        assurerConstruction();
+        return m_cameraScan;
+    }
+    QPushButton* boutonSaisieScan() const {
+        assurerConstruction();
+        return m_saisieScan;
+    }
 
 protected:
     void retranslate() override;
@@ -177,11 +217,29 @@ protected:
 
 private:
     struct Lecture;
+    // One part of the page a turn after the opening: the header with the search, then the
+    // dashboard, then the scanning's panel. `construireEtape` builds the next part and says
+    // whether one is left; `assurerConstruction` builds all that is left at once.
+    void planifierConstruction();
+    bool construireEtape();
+    void assurerConstruction() const;
+    void construireEntete();
+    void placerTableauBord();
+    void construireZoneScan();
+    void retraduireEntete();
+    // The lines of a read after an operation, the same lines in the same order, those at
+    // `changees` changed: only these are carried into the list. False when every card must
+    // be drawn again (the draft's state or the busy mark changed).
+    bool reprendreLignesEnPlace(const QList<DetailInventaire>& lues, const QList<qsizetype>& changees);
+    bool valeursVisibles() const;
+    CompteursScanInventaire compteursScan() const;
     void majHauteurHaut();
     // The same once the event loop turns: a scan changes the panel two or three times in a row.
     void planifierHauteurHaut();
     void appliquer(const Lecture& lecture);
     void afficher();
+    // All but the list; false while the page shows its progress or an error in its place.
+    bool afficherEntete();
     void majListe();
     void majTableau();
     // Runs one line operation, then reads the draft again; `succes` is told before the read.
@@ -232,16 +290,17 @@ private:
     ModelCardListView* m_liste;
     LignesComptageModele* m_modele;
     QWidget* m_entetes;
-    Card* m_carteEntete;
-    QWidget* m_haut;
-    QScrollArea* m_defilementHaut;
-    StyledLabel* m_reference;
-    StatusChip* m_statut;
-    ChampDate* m_date;
-    ChampMultiligne* m_observation;
-    TableauBordInventaireWidget* m_tableauBord;
-    QWidget* m_placeScan;
-    SearchField* m_recherche;
+    // Built after the opening (construireEntete, construireEtape): none until then.
+    Card* m_carteEntete = nullptr;
+    QWidget* m_haut = nullptr;
+    QScrollArea* m_defilementHaut = nullptr;
+    StyledLabel* m_reference = nullptr;
+    StatusChip* m_statut = nullptr;
+    ChampDate* m_date = nullptr;
+    ChampMultiligne* m_observation = nullptr;
+    TableauBordInventaireWidget* m_tableauBord = nullptr;
+    QWidget* m_placeScan = nullptr;
+    SearchField* m_recherche = nullptr;
     QWidget* m_barreBas;
     ZelvanButton* m_enregistrer;
     ZelvanButton* m_valider;

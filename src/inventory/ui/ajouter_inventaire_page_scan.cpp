@@ -132,13 +132,19 @@ void AjouterInventairePage::construireScan() {
     m_actionComptageContinu = m_cadre->addAction(
         QStringLiteral("inventory-count-continuous"), Glyphes::icone(GS::ScannerQr, Qt::white),
         selon("Comptage continu", "Continuous counting"), [this] { scannerContinu(); });
+}
 
-    m_zoneScan = new QWidget;
+void AjouterInventairePage::construireZoneScan() {
+    // Built in its place, inside the header's band, as the header is.
+    auto* place = new QVBoxLayout(m_placeScan);
+    place->setContentsMargins(0, 0, 0, 0);
+    m_zoneScan = new QWidget(m_placeScan);
+    place->addWidget(m_zoneScan);
     auto* v = new QVBoxLayout(m_zoneScan);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     ActionsScanContinu aucune;
-    m_panneau = new ScanContinuPanel(EtatScanContinu{}, aucune);
+    m_panneau = new ScanContinuPanel(EtatScanContinu{}, aucune, m_zoneScan);
     m_panneau->setObjectName(QStringLiteral("inventory-scan-panel"));
     v->addWidget(m_panneau);
     auto* boutons = new QHBoxLayout;
@@ -154,21 +160,29 @@ void AjouterInventairePage::construireScan() {
     boutons->addWidget(m_saisieScan);
     boutons->addStretch(1);
     v->addLayout(boutons);
-    m_historique = new HistoriqueScansInventaire;
+    m_historique = new HistoriqueScansInventaire(m_haut);
     m_historique->hide();
     static_cast<QVBoxLayout*>(m_haut->layout())->addWidget(m_historique);
-    auto* place = new QVBoxLayout(m_placeScan);
-    place->setContentsMargins(0, 0, 0, 0);
-    place->addWidget(m_zoneScan);
 
     connect(m_demarrerScan, &QPushButton::clicked, this, &AjouterInventairePage::demarrerSessionScan);
     connect(m_cameraScan, &QPushButton::clicked, this, &AjouterInventairePage::scannerContinu);
     connect(m_saisieScan, &QPushButton::clicked, this, &AjouterInventairePage::saisieManuelle);
+    retraduireScan();
+    m_placeScan->ensurePolished();
+    m_historique->ensurePolished();
 }
 
 void AjouterInventairePage::retraduireScan() {
     if (!m_scan)
         return;
+    m_actionCompterScan->setToolTip(selon("Compter par scan", "Count by scan"));
+    m_actionCompterScan->setAccessibleName(m_actionCompterScan->toolTip());
+    m_actionComptageContinu->setToolTip(selon("Comptage continu", "Continuous counting"));
+    m_actionComptageContinu->setAccessibleName(m_actionComptageContinu->toolTip());
+    if (!m_zoneScan) {
+        rafraichirSessionScan();
+        return;
+    }
     m_demarrerScan->setText(m_parametresScanner.modeScanContinuParDefaut
                                 ? selon("Démarrer le scan continu", "Start continuous scan")
                                 : selon("Démarrer", "Start"));
@@ -177,10 +191,6 @@ void AjouterInventairePage::retraduireScan() {
     m_cameraScan->setAccessibleName(m_cameraScan->text());
     m_saisieScan->setText(selon("Saisie manuelle", "Manual entry"));
     m_saisieScan->setAccessibleName(m_saisieScan->text());
-    m_actionCompterScan->setToolTip(selon("Compter par scan", "Count by scan"));
-    m_actionCompterScan->setAccessibleName(m_actionCompterScan->toolTip());
-    m_actionComptageContinu->setToolTip(selon("Comptage continu", "Continuous counting"));
-    m_actionComptageContinu->setAccessibleName(m_actionComptageContinu->toolTip());
     m_historique->retraduire();
     rafraichirSessionScan();
 }
@@ -194,16 +204,18 @@ void AjouterInventairePage::rafraichirSessionScan() {
     if (!m_scan)
         return;
     const bool disponible = scanDisponible();
-    m_placeScan->setVisible(disponible);
-    if (!disponible)
-        m_historique->hide();
+    if (m_zoneScan) {
+        m_placeScan->setVisible(disponible);
+        if (!disponible)
+            m_historique->hide();
+    }
     m_actionCompterScan->setVisible(disponible);
     m_actionComptageContinu->setVisible(disponible);
     m_actionCompterScan->setEnabled(!m_operation);
     m_actionComptageContinu->setEnabled(!m_operation);
     if (m_lecteur)
         m_lecteur->setActif(lecteurClavierActif());
-    if (!disponible)
+    if (!disponible || !m_zoneScan)
         return;
     const SessionInventaireScan& s = m_scanContinu->session();
     EtatScanContinu etat;
@@ -265,6 +277,7 @@ void AjouterInventairePage::majOccupation() {
 void AjouterInventairePage::reprendreLignesDuBrouillon() {
     if (!m_brouillonScan)
         return;
+    assurerConstruction();
     // A scan changes a line or two of thousands: they are carried into the page's lines, its
     // dashboard and its list one by one. Only a line added or removed, or one that enters or
     // leaves the filter, builds the list again.

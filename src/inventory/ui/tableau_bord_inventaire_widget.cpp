@@ -107,14 +107,24 @@ IndicateurInventaireCarte::IndicateurInventaireCarte(const QString& identifiant,
 
 void IndicateurInventaireCarte::afficher(const QString& titre, const QString& valeur, const QString& detail,
                                          const QColor& couleur, double part) {
+    // A count changes a figure or two: the cards whose figures stay are left as they are,
+    // neither restyled nor laid out again.
+    if (m_rempli && couleur == m_couleur && part == m_part && titre == m_titre->text() &&
+        valeur == m_valeur->text() && detail == m_detail->text())
+        return;
+    m_rempli = true;
+    m_part = part;
+    const bool memeCouleur = couleur == m_couleur;
     m_couleur = couleur;
     m_titre->setText(titre);
     m_valeur->setText(valeur);
     m_detail->setText(detail);
-    QPalette p = m_valeur->palette();
-    p.setColor(QPalette::WindowText, couleur);
-    m_valeur->setPalette(p);
-    m_icone->setPixmap(Glyphes::pixmap(m_glyphe, couleur, 20));
+    if (!memeCouleur || m_icone->pixmap().isNull()) {
+        QPalette p = m_valeur->palette();
+        p.setColor(QPalette::WindowText, couleur);
+        m_valeur->setPalette(p);
+        m_icone->setPixmap(Glyphes::pixmap(m_glyphe, couleur, 20));
+    }
     if (m_barre) {
         m_barre->setValue(static_cast<int>(std::lround(part * 1000)));
         const QString style =

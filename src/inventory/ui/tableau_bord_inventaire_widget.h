@@ -52,6 +52,9 @@ private:
     QLabel* m_valeur;
     StyledLabel* m_detail;
     QProgressBar* m_barre = nullptr;
+    // What the card shows, so that the same figures given again change nothing.
+    double m_part = -1;
+    bool m_rempli = false;
 };
 
 // The live figures of a count, drawn from a `TableauBordInventaire` computed elsewhere: the
