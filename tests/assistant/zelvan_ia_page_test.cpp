@@ -37,9 +37,9 @@ const QStringList administrateur{QStringLiteral("ventes.voir"),
                                  QStringLiteral("parametres.modifier"),
                                  QStringLiteral("produits.creer")};
 
-// The fixed clock, which can also hold the database worker: once armed, the next reading made
-// off the window's thread waits until it is released, so that a test acts on the page while
-// the worker is in the middle of a question or an analysis.
+// The fixed clock, which can also hold the database worker: once armed, a reading made off the
+// window's thread waits until it is released, so that a test acts on the page while the worker
+// is in the middle of a question or an analysis. It counts those readings.
 class HorlogeRetenue : public HorlogeFixe {
 public:
     using HorlogeFixe::HorlogeFixe;
@@ -47,7 +47,8 @@ public:
     qint64 maintenantMicros() const override {
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
             std::unique_lock verrou(m_mutex);
-            if (m_armee) {
+            ++m_lectures;
+            if (m_armee && m_aLaisserPasser-- == 0) {
                 m_armee = false;
                 m_tenue = true;
                 m_condition.notify_all();
@@ -56,9 +57,11 @@ public:
         }
         return HorlogeFixe::maintenantMicros();
     }
-    void armer() {
+    // Holds the next reading but `laisserPasser`.
+    void armer(int laisserPasser = 0) {
         const std::lock_guard verrou(m_mutex);
         m_armee = true;
+        m_aLaisserPasser = laisserPasser;
     }
     // True once the worker waits on the clock.
     bool attendreTenue() {
@@ -71,12 +74,26 @@ public:
         m_tenue = false;
         m_condition.notify_all();
     }
+    // Releases the reading held and holds the next one but `laisserPasser`.
+    void relacherPuisRetenir(int laisserPasser) {
+        const std::lock_guard verrou(m_mutex);
+        m_tenue = false;
+        m_armee = true;
+        m_aLaisserPasser = laisserPasser;
+        m_condition.notify_all();
+    }
+    int lectures() const {
+        const std::lock_guard verrou(m_mutex);
+        return m_lectures;
+    }
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_condition;
     mutable bool m_armee = false;
     mutable bool m_tenue = false;
+    mutable int m_aLaisserPasser = 0;
+    mutable int m_lectures = 0;
 };
 
 class ZelvanIaPageTest : public ::testing::Test, public FenetreDeTest {
@@ -198,16 +215,30 @@ TEST_F(ZelvanIaPageTest, UnBoutonSansLeDroitDeSaCibleMontreLeRefus) {
 // conversation starts with the greeting alone, and the page is free to ask once the question
 // has ended.
 TEST_F(ZelvanIaPageTest, UnChangementDeSessionPendantUneAnalyseOuUneQuestionNeLaisseRienDeLAncienne) {
+    // How often an opening's analysis reads the clock on the worker.
+    const int avant = horloge->lectures();
+    delete ouvrirPage();
+    const int lecturesAnalyse = horloge->lectures() - avant;
+    ASSERT_GT(lecturesAnalyse, 0);
+
+    // The administrator's analysis is held at its first reading while the session changes;
+    // then the new user's, queued behind it, is held at its first.
     horloge->armer();
     auto* page = ouvrir(new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages())));
     ASSERT_TRUE(horloge->attendreTenue());
     connecter({QStringLiteral("ventes.voir")});
+    horloge->relacherPuisRetenir(lecturesAnalyse - 1);
+    ASSERT_TRUE(horloge->attendreTenue());
+    // The administrator's alerts have come back meanwhile: they are not shown.
+    laisserTourner(100);
+    EXPECT_TRUE(page->chargementAlertes());
+    EXPECT_TRUE(page->insights().isEmpty());
     horloge->relacher();
-    ASSERT_TRUE(attendre([page] { return !page->chargementAlertes(); }));
+    finirTaches();
+    EXPECT_FALSE(page->chargementAlertes());
     // No product figure without "produits.voir".
     for (const AssistantZelvanInsight& i : page->insights())
         EXPECT_NE(i.type, AssistantZelvanInsightType::stock) << i.id.toStdString();
-    finirTaches();
 
     connecter(administrateur);
     finirTaches();
