@@ -283,18 +283,32 @@ const QString& comprehensionQuestionDocument() {
 } // namespace
 
 AssistantZelvanComprehensionService::AssistantZelvanComprehensionService()
-    : m_normalizer(AssistantZelvanNormalizer::instance()), m_signatures(buildSignatures(m_normalizer)),
-      m_knownPhrases([this] {
-          QStringList phrases;
-          for (const Signature& s : m_signatures) {
-              for (const Phrase& p : s.phrases) {
-                  if (p.text.size() >= 5 && !phrases.contains(p.text)) {
-                      phrases << p.text;
-                  }
-              }
-          }
-          return phrases;
-      }()) {}
+    : m_normalizer(AssistantZelvanNormalizer::instance()), m_signatures(signaturesCatalogue()),
+      m_knownPhrases(phrasesConnues()) {}
+
+const QList<AssistantZelvanComprehensionService::Signature>&
+AssistantZelvanComprehensionService::signaturesCatalogue() {
+    // The catalogue and the normaliser are fixed for the whole run: a conversation opened
+    // later shares the phrases the first one folded, rather than folding them again on the
+    // window's thread.
+    static const QList<Signature> signatures = buildSignatures(AssistantZelvanNormalizer::instance());
+    return signatures;
+}
+
+const QStringList& AssistantZelvanComprehensionService::phrasesConnues() {
+    static const QStringList phrases = [] {
+        QStringList p;
+        for (const Signature& s : signaturesCatalogue()) {
+            for (const Phrase& phrase : s.phrases) {
+                if (phrase.text.size() >= 5 && !p.contains(phrase.text)) {
+                    p << phrase.text;
+                }
+            }
+        }
+        return p;
+    }();
+    return phrases;
+}
 
 QList<AssistantZelvanComprehensionService::Signature>
 AssistantZelvanComprehensionService::buildSignatures(const AssistantZelvanNormalizer& normalizer) {

@@ -51,6 +51,9 @@ private:
     };
 
     static QList<Signature> buildSignatures(const AssistantZelvanNormalizer& normalizer);
+    // The catalogue's signatures and known phrases, made once per run.
+    static const QList<Signature>& signaturesCatalogue();
+    static const QStringList& phrasesConnues();
 
     bool procedureCue(const QString& text) const;
     bool containsKnownPhrase(const QString& text) const;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 namespace zelvan {
@@ -41,6 +42,29 @@ void BackgroundTask::lancer(QObject* contexte, std::function<void()> travail, st
 
 int BackgroundTask::tachesEnVol() {
     return g_tachesEnVol;
+}
+
+namespace {
+
+// A zero timer rather than a posted call: the events the step posted (the layout, the paint)
+// and the timers already due run before the next step, where posted calls would follow one
+// another in the same turn.
+void etapeSuivante(const QPointer<QObject>& contexte, std::function<bool()> etape) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [contexte, etape = std::move(etape)]() mutable {
+        if (contexte && etape()) {
+            etapeSuivante(contexte, std::move(etape));
+            return;
+        }
+        --g_tachesEnVol;
+    });
+}
+
+} // namespace
+
+void BackgroundTask::poursuivre(QObject* contexte, std::function<bool()> etape) {
+    Q_ASSERT(contexte && QCoreApplication::instance());
+    ++g_tachesEnVol;
+    etapeSuivante(QPointer<QObject>(contexte), std::move(etape));
 }
 
 bool BackgroundTask::enCours(const VolUnique& vol) {

@@ -83,8 +83,14 @@ public:
     }
     static bool enCours(const VolUnique& vol);
     // How many launched tasks have not been handed back to the UI thread yet (a test waits
-    // for none before it looks at a page).
+    // for none before it looks at a page), the pages' steps still to come included.
     static int tachesEnVol();
+    // A page that lays out what came back over several turns of the event loop, so that no
+    // turn holds the window longer than a frame: `etape` runs on the UI thread at a later turn,
+    // and again at each later one while it answers true, unless `contexte` is gone. Until it
+    // answers false the steps count in `tachesEnVol`: whoever waits for the tasks sees the
+    // page laid out.
+    static void poursuivre(QObject* contexte, std::function<bool()> etape);
 
     // The failure's text for the user, through the one failure-to-text function.
     static QString message(std::exception_ptr erreur) {

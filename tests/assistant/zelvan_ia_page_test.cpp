@@ -12,7 +12,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace zelvan::test {
 namespace {
@@ -34,6 +37,65 @@ const QStringList administrateur{QStringLiteral("ventes.voir"),
                                  QStringLiteral("parametres.modifier"),
                                  QStringLiteral("produits.creer")};
 
+// The fixed clock, which can also hold the database worker: once armed, a reading made off the
+// window's thread waits until it is released, so that a test acts on the page while the worker
+// is in the middle of a question or an analysis. It counts those readings.
+class HorlogeRetenue : public HorlogeFixe {
+public:
+    using HorlogeFixe::HorlogeFixe;
+
+    qint64 maintenantMicros() const override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            std::unique_lock verrou(m_mutex);
+            ++m_lectures;
+            if (m_armee && m_aLaisserPasser-- == 0) {
+                m_armee = false;
+                m_tenue = true;
+                m_condition.notify_all();
+                m_condition.wait(verrou, [this] { return !m_tenue; });
+            }
+        }
+        return HorlogeFixe::maintenantMicros();
+    }
+    // Holds the next reading but `laisserPasser`.
+    void armer(int laisserPasser = 0) {
+        const std::lock_guard verrou(m_mutex);
+        m_armee = true;
+        m_aLaisserPasser = laisserPasser;
+    }
+    // True once the worker waits on the clock.
+    bool attendreTenue() {
+        std::unique_lock verrou(m_mutex);
+        return m_condition.wait_for(verrou, std::chrono::seconds(10), [this] { return m_tenue; });
+    }
+    void relacher() {
+        const std::lock_guard verrou(m_mutex);
+        m_armee = false;
+        m_tenue = false;
+        m_condition.notify_all();
+    }
+    // Releases the reading held and holds the next one but `laisserPasser`.
+    void relacherPuisRetenir(int laisserPasser) {
+        const std::lock_guard verrou(m_mutex);
+        m_tenue = false;
+        m_armee = true;
+        m_aLaisserPasser = laisserPasser;
+        m_condition.notify_all();
+    }
+    int lectures() const {
+        const std::lock_guard verrou(m_mutex);
+        return m_lectures;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_condition;
+    mutable bool m_armee = false;
+    mutable bool m_tenue = false;
+    mutable int m_aLaisserPasser = 0;
+    mutable int m_lectures = 0;
+};
+
 class ZelvanIaPageTest : public ::testing::Test, public FenetreDeTest {
 protected:
     ZelvanIaPageTest() {
@@ -43,7 +105,11 @@ protected:
         jeu = JeuAssistant::semer(services.db(), entrepriseId, etablissementId);
         connecter(administrateur);
     }
-    ~ZelvanIaPageTest() override { fermer(); }
+    ~ZelvanIaPageTest() override {
+        // A failed check never leaves the worker waiting on the clock.
+        horloge->relacher();
+        fermer();
+    }
 
     void connecter(const QStringList& droits) {
         services->securite().session().setValue(sessionDeTest(entrepriseId, {etablissementId}, droits));
@@ -72,7 +138,7 @@ protected:
         finirTaches();
     }
 
-    std::shared_ptr<HorlogeFixe> horloge = std::make_shared<HorlogeFixe>(JeuAssistant::maintenant());
+    std::shared_ptr<HorlogeRetenue> horloge = std::make_shared<HorlogeRetenue>(JeuAssistant::maintenant());
     static ServicesDeTest::Options avecHorloge(std::shared_ptr<Horloge> h) {
         ServicesDeTest::Options o;
         o.horloge = std::move(h);
@@ -142,6 +208,82 @@ TEST_F(ZelvanIaPageTest, UnBoutonSansLeDroitDeSaCibleMontreLeRefus) {
     EXPECT_EQ(courante(), page);
     EXPECT_EQ(barre(), QString::fromUtf8("Vous n’avez pas l’autorisation de consulter cette information."));
     EXPECT_EQ(page->messages().size(), 1);
+}
+
+// The session changes while the worker is in the middle of the previous user's analysis, then
+// of their question: neither those alerts nor that answer reach the new user, whose
+// conversation starts with the greeting alone, and the page is free to ask once the question
+// has ended.
+TEST_F(ZelvanIaPageTest, UnChangementDeSessionPendantUneAnalyseOuUneQuestionNeLaisseRienDeLAncienne) {
+    // How often an opening's analysis reads the clock on the worker.
+    const int avant = horloge->lectures();
+    delete ouvrirPage();
+    const int lecturesAnalyse = horloge->lectures() - avant;
+    ASSERT_GT(lecturesAnalyse, 0);
+
+    // The administrator's analysis is held at its first reading while the session changes;
+    // then the new user's, queued behind it, is held at its first.
+    horloge->armer();
+    auto* page = ouvrir(new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages())));
+    ASSERT_TRUE(horloge->attendreTenue());
+    connecter({QStringLiteral("ventes.voir")});
+    horloge->relacherPuisRetenir(lecturesAnalyse - 1);
+    ASSERT_TRUE(horloge->attendreTenue());
+    // The administrator's alerts have come back meanwhile: they are not shown.
+    laisserTourner(100);
+    EXPECT_TRUE(page->chargementAlertes());
+    EXPECT_TRUE(page->insights().isEmpty());
+    horloge->relacher();
+    finirTaches();
+    EXPECT_FALSE(page->chargementAlertes());
+    // No product figure without "produits.voir".
+    for (const AssistantZelvanInsight& i : page->insights())
+        EXPECT_NE(i.type, AssistantZelvanInsightType::stock) << i.id.toStdString();
+
+    connecter(administrateur);
+    finirTaches();
+    horloge->armer();
+    ASSERT_TRUE(page->envoyer(QString::fromUtf8("Ventes aujourd’hui")));
+    ASSERT_TRUE(horloge->attendreTenue());
+    connecter({QStringLiteral("ventes.voir")});
+    EXPECT_FALSE(page->enAnalyse());
+    ASSERT_EQ(page->messages().size(), 1);
+    horloge->relacher();
+    finirTaches();
+    ASSERT_EQ(page->messages().size(), 1);
+    EXPECT_TRUE(page->messages().first().texte.startsWith(QString::fromUtf8("Bonjour 👋")));
+    EXPECT_TRUE(page->findChildren<QWidget*>(QStringLiteral("zelvan-ia-user-bubble")).isEmpty());
+    demander(page, QStringLiteral("Quelle est ma marge ?"));
+    ASSERT_EQ(page->messages().size(), 3);
+    EXPECT_EQ(page->messages().last().texte,
+              QString::fromUtf8("Vous n’avez pas l’autorisation de consulter cette information."));
+}
+
+// A page closed while the worker runs its analysis, then one closed during a question: the
+// worker ends each on objects that are still alive (the sanitizer build stops at any use of
+// freed memory), and a new page still answers.
+TEST_F(ZelvanIaPageTest, UnePageFermeePendantSonAnalyseLaisseLeWorkerFinir) {
+    horloge->armer();
+    auto* analyse = new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages()));
+    ASSERT_TRUE(horloge->attendreTenue());
+    delete analyse;
+    horloge->relacher();
+    finirTaches();
+
+    auto* question = new ZelvanIaPage(services.pages(), ouverturesAssistant(services.pages()));
+    finirTaches();
+    horloge->armer();
+    ASSERT_TRUE(question->envoyer(QString::fromUtf8("Ventes aujourd’hui")));
+    ASSERT_TRUE(horloge->attendreTenue());
+    delete question;
+    horloge->relacher();
+    finirTaches();
+
+    ZelvanIaPage* page = ouvrirPage();
+    EXPECT_FALSE(page->insights().isEmpty());
+    demander(page, QStringLiteral("Combien ai-je de clients ?"));
+    ASSERT_EQ(page->messages().size(), 3);
+    EXPECT_EQ(page->messages().at(2).texte, QStringLiteral("Vous avez 4 client(s) actif(s)."));
 }
 
 TEST_F(ZelvanIaPageTest, PreparerLaCommandeOuvreLeBonAvecLesLignesProposees) {

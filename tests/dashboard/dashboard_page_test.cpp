@@ -20,6 +20,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
@@ -505,6 +506,46 @@ TEST_F(DashboardPageTest, ReturningFromAPageReloadsOnceAndAContextChangeDoesNotR
         EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("dashboard-establishment"))->text(),
                   QStringLiteral("Boutique B"));
     }
+}
+
+// A reload that finds the same sales lays out again only the figures: the greeting, the list
+// and the alerts stay the widgets they were. A new sale lays the sales list out again, with its
+// row, and leaves the rest.
+TEST_F(DashboardPageTest, AReloadLaysOutAgainOnlyThePartsThatChanged) {
+    vente(QStringLiteral("VTE-1"), QStringLiteral("2026-03-05T10:00:00.000"));
+    ouvrir(tousLesCodes);
+    const QPointer<QWidget> salut = trouver(QStringLiteral("dashboard-greeting"));
+    QPointer<QWidget> ventes = trouver(QStringLiteral("dashboard-recent-sales"));
+    const QPointer<QWidget> achats = trouver(QStringLiteral("dashboard-recent-purchases"));
+    const QPointer<QWidget> alertes = trouver(QStringLiteral("dashboard-alerts-empty"));
+    QPointer<QWidget> chiffres = trouver(QStringLiteral("dashboard-statistics"));
+    ASSERT_TRUE(salut && ventes && achats && alertes && chiffres);
+
+    page->chargerStatistiques();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-loading")));
+    finirTaches();
+    EXPECT_TRUE(chiffres.isNull());
+    EXPECT_TRUE(visible(QStringLiteral("dashboard-statistics")));
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-loading")), nullptr);
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-greeting")), salut.data());
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-recent-sales")), ventes.data());
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-recent-purchases")), achats.data());
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-alerts-empty")), alertes.data());
+
+    vente(QStringLiteral("VTE-2"), QStringLiteral("2026-03-06T10:00:00.000"));
+    page->chargerStatistiques();
+    finirTaches();
+    EXPECT_TRUE(ventes.isNull());
+    ventes = trouver(QStringLiteral("dashboard-recent-sales"));
+    ASSERT_NE(ventes, nullptr);
+    QStringList lignes;
+    for (auto* l : ventes->findChildren<QLabel*>(QStringLiteral("dashboard-activity-summary")))
+        lignes << l->text();
+    EXPECT_EQ(lignes, (QStringList{QStringLiteral("VTE-2"), QStringLiteral("VTE-1")}));
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-greeting")), salut.data());
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-recent-purchases")), achats.data());
+    EXPECT_EQ(trouver(QStringLiteral("dashboard-alerts-empty")), alertes.data());
 }
 
 TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorCardAndKeepsTheLists) {

@@ -336,3 +336,29 @@ TEST(DernierGagnant, ANewerRequestStopsTheRunningReadItSupersedesAndNothingIsSho
     EXPECT_EQ(livres, QStringList{QStringLiteral("nouvelle")});
     EXPECT_EQ(echecs, 0);
 }
+
+// A page's steps run one a turn, never in the call that starts them, count as a task until the
+// last one answers false, and stop, counted off, once their page is gone.
+TEST(BackgroundTask, APagesStepsRunOneATurnAndCountUntilTheLastOrUntilThePageIsGone) {
+    const int avant = BackgroundTask::tachesEnVol();
+    auto page = std::make_unique<QObject>();
+    int etapes = 0;
+    BackgroundTask::poursuivre(page.get(), [&etapes] { return ++etapes < 3; });
+    EXPECT_EQ(etapes, 0);
+    EXPECT_EQ(BackgroundTask::tachesEnVol(), avant + 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(etapes, 1);
+    ASSERT_TRUE(attendre([] { return BackgroundTask::tachesEnVol() == 0; }));
+    EXPECT_EQ(etapes, 3);
+
+    int apresDepart = 0;
+    BackgroundTask::poursuivre(page.get(), [&apresDepart] {
+        ++apresDepart;
+        return true;
+    });
+    ASSERT_TRUE(attendre([&apresDepart] { return apresDepart > 0; }));
+    const int auDepart = apresDepart;
+    page.reset();
+    ASSERT_TRUE(attendre([] { return BackgroundTask::tachesEnVol() == 0; }));
+    EXPECT_EQ(apresDepart, auDepart);
+}

@@ -202,8 +202,9 @@ bool ZelvanIaPage::colonnePrete() const {
     return m_liste && !m_reconstructionPrevue;
 }
 
-void ZelvanIaPage::reinitialiserConversation() {
-    m_service->reinitialiserContexteConversationnel();
+void ZelvanIaPage::reinitialiserConversation(bool oublierContexte) {
+    if (oublierContexte)
+        m_service->reinitialiserContexteConversationnel();
     m_messages.clear();
     ZelvanIaMessage bienvenue;
     bienvenue.texte = selon(kBienvenueFr, kBienvenueEn);
@@ -211,8 +212,15 @@ void ZelvanIaPage::reinitialiserConversation() {
 }
 
 void ZelvanIaPage::sessionChangee() {
-    m_proactif->invalidate();
-    reinitialiserConversation();
+    // What is still under way was asked for the previous user: its answer and its alerts are
+    // dropped when they come back. A question in flight keeps the engine it runs on; the new
+    // user starts a conversation on an engine of their own, and that question's flight still
+    // refuses a new one until it ends. The insights forget their list on the worker, after
+    // any analysis under way (`chargerConseils(true)`).
+    ++m_session;
+    m_service = m_services.assistant.nouvelleConversation();
+    m_enAnalyse = false;
+    reinitialiserConversation(false);
     m_insights.clear();
     m_toutesLesAlertes = false;
     reconstruire();
@@ -231,17 +239,22 @@ bool ZelvanIaPage::envoyer(const std::optional<QString>& question) {
     const QString texte = (question ? *question : m_champ->text()).trimmed();
     if (texte.isEmpty() || m_enAnalyse)
         return false;
-    ZelvanIaService* service = m_service.get();
+    const std::shared_ptr<ZelvanIaService> service = m_service;
+    const quint64 session = m_session;
     // The engine answers every question; a failure outside its guarded answers still ends
     // the analysis with its failure text.
     const bool lance = BackgroundTask::lancerUnique<AssistantZelvanResponse>(
         volQuestion(), this, [service, texte] { return service->analyserQuestion(texte); },
-        [this](const AssistantZelvanResponse& r) {
+        [this, session](const AssistantZelvanResponse& r) {
+            if (session != m_session)
+                return;
             m_messages << ZelvanIaMessage{r.texte, false, r.cible, r.libelleCible, r.preparation};
             m_enAnalyse = false;
             ajouterReponse();
         },
-        [this](std::exception_ptr) {
+        [this, session](std::exception_ptr) {
+            if (session != m_session)
+                return;
             m_messages << ZelvanIaMessage{ZelvanIaService::texteEchec(), false, {}, {}, {}};
             m_enAnalyse = false;
             ajouterReponse();
@@ -280,15 +293,30 @@ void ZelvanIaPage::chargerConseils(bool actualiser) {
         m_chargementAlertes = true;
         actualiserAlertes();
     }
-    AssistantZelvanProactiveService* proactif = m_proactif.get();
+    const std::shared_ptr<AssistantZelvanProactiveService> proactif = m_proactif;
+    const quint64 session = m_session;
+    // The list is forgotten here, on the worker, once the analysis before it has ended: the UI
+    // thread never clears what an analysis may be using. Tasks run in order, so the list the
+    // new session sees is read after the forgetting.
+    const bool oublier = session != m_sessionAnalysee;
+    m_sessionAnalysee = session;
     BackgroundTask::lancer<QList<AssistantZelvanInsight>>(
-        this, [proactif, actualiser] { return proactif->analyser(true, actualiser); },
-        [this](const QList<AssistantZelvanInsight>& insights) {
+        this,
+        [proactif, actualiser, oublier] {
+            if (oublier)
+                proactif->invalidate();
+            return proactif->analyser(true, actualiser);
+        },
+        [this, session](const QList<AssistantZelvanInsight>& insights) {
+            if (session != m_session)
+                return;
             m_insights = insights;
             m_chargementAlertes = false;
             actualiserAlertes();
         },
-        [this](std::exception_ptr) {
+        [this, session](std::exception_ptr) {
+            if (session != m_session)
+                return;
             m_insights.clear();
             m_chargementAlertes = false;
             actualiserAlertes();

@@ -73,7 +73,8 @@ protected:
     void retranslate() override;
 
 private:
-    void reinitialiserConversation();
+    // The greeting alone; the engine forgets the conversation when `oublierContexte`.
+    void reinitialiserConversation(bool oublierContexte = true);
     void sessionChangee();
     void reconstruire();
     // Lays the column out on the next turn of the event loop (once however often it is asked).
@@ -96,8 +97,18 @@ private:
 
     PageServices& m_services;
     Ouvertures m_ouvertures;
-    std::unique_ptr<ZelvanIaService> m_service;
-    std::unique_ptr<AssistantZelvanProactiveService> m_proactif;
+    // The engine and the insights are shared with the worker's task that uses them: a page
+    // closed, or a session changed, while a question or an analysis runs leaves that task its
+    // own objects until it ends. The UI thread never resets what a task may still be using: a
+    // new session gets a new engine, and the insights forget their list on the worker.
+    std::shared_ptr<ZelvanIaService> m_service;
+    std::shared_ptr<AssistantZelvanProactiveService> m_proactif;
+    // Counts the session changes: an answer or an analysis launched before the last one
+    // belongs to the previous user and is never shown.
+    quint64 m_session = 0;
+    // The session of the last analysis asked: the first one asked after a change forgets the
+    // list kept for the previous session.
+    quint64 m_sessionAnalysee = 0;
     QList<ZelvanIaMessage> m_messages;
     QList<AssistantZelvanInsight> m_insights;
     bool m_toutesLesAlertes = false;

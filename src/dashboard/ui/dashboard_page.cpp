@@ -138,6 +138,12 @@ DashboardPage::DashboardPage(PageServices& services, Ouvertures ouvertures, QWid
     m_colonne = new QVBoxLayout(colonne);
     m_colonne->setContentsMargins(22, 20, 22, 24);
     m_colonne->setSpacing(18);
+    auto* contenu = new QWidget;
+    m_sectionsColonne = new QVBoxLayout(contenu);
+    m_sectionsColonne->setContentsMargins(0, 0, 0, 0);
+    m_sectionsColonne->setSpacing(18);
+    m_sectionsColonne->addStretch();
+    m_colonne->addWidget(contenu);
     defilement->setWidget(colonne);
     corps->addWidget(defilement, 1);
 
@@ -432,17 +438,134 @@ void DashboardPage::deconnecter() {
 // ---- The column ----
 
 void DashboardPage::reconstruireContenu() {
-    if (m_contenu) {
-        m_colonne->removeWidget(m_contenu);
-        m_contenu->deleteLater();
-    }
     m_actualiser->setEnabled(!m_chargement);
-    m_contenu = new QWidget;
-    auto* colonne = new QVBoxLayout(m_contenu);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->setSpacing(18);
+    // The first part that changed is laid out at once (the loading bar shows as the load
+    // starts), the others one a turn: building the whole column in one turn held the window
+    // for several frames.
+    if (!construireSectionChangee() || m_suitePrevue)
+        return;
+    m_suitePrevue = true;
+    BackgroundTask::poursuivre(this, [this] {
+        if (construireSectionChangee())
+            return true;
+        m_suitePrevue = false;
+        return false;
+    });
+}
 
-    // Greeting.
+bool DashboardPage::construireSectionChangee() {
+    int position = 0;
+    for (int n = 0; n < nombreSections; ++n) {
+        PartieColonne& partie = m_sections.at(n);
+        const auto section = static_cast<Section>(n);
+        QString signature = signatureSection(section);
+        if (signature == partie.signature) {
+            position += partie.widget ? 1 : 0;
+            continue;
+        }
+        QWidget* nouveau = signature.isEmpty() ? nullptr : construireSection(section);
+        QWidget* ancien = partie.widget;
+        if (ancien && nouveau) {
+            delete m_sectionsColonne->replaceWidget(ancien, nouveau);
+        } else if (ancien) {
+            m_sectionsColonne->removeWidget(ancien);
+        } else if (nouveau) {
+            m_sectionsColonne->insertWidget(position, nouveau);
+        }
+        if (ancien) {
+            ancien->hide();
+            ancien->deleteLater();
+        }
+        partie = {nouveau, std::move(signature)};
+        return true;
+    }
+    return false;
+}
+
+QString DashboardPage::signatureSection(Section section) const {
+    SecurityContextService& securite = m_services.securite.contexteSecurite();
+    const QString langue = selon(QStringLiteral("fr"), QStringLiteral("en"));
+    if (section == Section::salut) {
+        const auto courant = securite.courant();
+        return langue + QLatin1Char('|') +
+               dashboardRoleLabel(courant ? std::optional<Role>(courant->role) : std::nullopt);
+    }
+    if (!securite.peut(QStringLiteral("dashboard.voir")))
+        return {};
+    const QChar sep(0x1f);
+    switch (section) {
+    case Section::salut:
+        break;
+    case Section::etat: {
+        // Only the figures follow the loading flag and the error; the lists keep the last values.
+        if (m_chargement)
+            return langue + QStringLiteral("|chargement");
+        if (m_erreur)
+            return langue + QStringLiteral("|erreur|") + *m_erreur;
+        // Each finished load lays the figures out again, under the rights of the moment.
+        QString droits;
+        for (const char* code : {"produits.voir", "achats.voir", "ventes.voir", "finances.valeur_stock",
+                                 "finances.benefices", "dettes_fournisseurs.voir", "peremptions.voir"})
+            droits += securite.peut(QLatin1String(code)) ? QLatin1Char('1') : QLatin1Char('0');
+        return langue + QStringLiteral("|chiffres|") + QString::number(m_chargementsTermines) +
+               QLatin1Char('|') + droits;
+    }
+    case Section::ventes:
+    case Section::achats: {
+        const bool ventes = section == Section::ventes;
+        if (!securite.peut(ventes ? QStringLiteral("ventes.voir") : QStringLiteral("achats.voir")))
+            return {};
+        // The texts the rows show, the day of their dates included.
+        QString signature = langue + QLatin1Char('|') + m_stats.devise;
+        const QDateTime maintenant = m_services.horloge.maintenant();
+        for (const ActiviteRecente& a : ventes ? m_stats.ventesRecentes : m_stats.achatsRecents) {
+            signature += sep + a.resume + sep + dateActivite(a.date, maintenant) + sep +
+                         QString::number(a.nombreArticles, 'g', 17) + sep +
+                         a.contrepartie.value_or(QString()) + sep + QString::number(a.montant, 'g', 17);
+        }
+        return signature;
+    }
+    case Section::alertes: {
+        QString signature = langue + (m_ouvertures.assistant ? QStringLiteral("|voir") : QStringLiteral("|"));
+        for (const AssistantZelvanInsight& i : m_stats.insights.mid(0, alertesMax))
+            signature += sep + QString::number(static_cast<int>(i.type)) + sep + i.titre + sep + i.message;
+        return signature;
+    }
+    }
+    return {};
+}
+
+QWidget* DashboardPage::construireSection(Section section) {
+    switch (section) {
+    case Section::salut:
+        return construireSalut();
+    case Section::etat:
+        if (m_chargement) {
+            auto* attente = new QProgressBar;
+            attente->setObjectName(QStringLiteral("dashboard-loading"));
+            attente->setRange(0, 0);
+            attente->setTextVisible(false);
+            attente->setFixedHeight(6);
+            attente->setAccessibleName(selon(QStringLiteral("Chargement"), QStringLiteral("Loading")));
+            return attente;
+        }
+        return m_erreur ? construireErreur() : construireStatistiques();
+    case Section::ventes:
+        return construireListeActivites(
+            selon(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")), m_stats.ventesRecentes,
+            selon(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert, true);
+    case Section::achats:
+        return construireListeActivites(
+            selon(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
+            m_stats.achatsRecents,
+            selon(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")), rouge, false);
+    case Section::alertes:
+        return construireAlertes();
+    }
+    return nullptr;
+}
+
+QWidget* DashboardPage::construireSalut() {
     auto* salut = carteBlanche();
     salut->setObjectName(QStringLiteral("dashboard-greeting"));
     salut->setStyleSheet(StylesPages::accueilSalut());
@@ -467,44 +590,22 @@ void DashboardPage::reconstruireContenu() {
                                   QStringLiteral("Overview of your business activity")),
                             StylesPages::texte(14, 0, texteSecondaire)));
     ligneSalut->addLayout(textes, 1);
-    colonne->addWidget(salut);
+    return salut;
+}
 
-    if (m_services.securite.contexteSecurite().peut(QStringLiteral("dashboard.voir"))) {
-        // Only the figures follow the loading flag and the error; the lists keep the last values.
-        if (m_chargement) {
-            auto* attente = new QProgressBar;
-            attente->setObjectName(QStringLiteral("dashboard-loading"));
-            attente->setRange(0, 0);
-            attente->setTextVisible(false);
-            attente->setFixedHeight(6);
-            attente->setAccessibleName(selon(QStringLiteral("Chargement"), QStringLiteral("Loading")));
-            colonne->addWidget(attente);
-        } else if (m_erreur) {
-            colonne->addWidget(construireErreur());
-        } else {
-            colonne->addWidget(construireStatistiques());
-        }
-        if (m_services.securite.contexteSecurite().peut(QStringLiteral("ventes.voir")))
-            colonne->addWidget(construireListeActivites(
-                selon(QStringLiteral("Dernières ventes"), QStringLiteral("Recent sales")),
-                m_stats.ventesRecentes,
-                selon(QStringLiteral("Aucune vente récente"), QStringLiteral("No recent sales")), vert,
-                true));
-        if (m_services.securite.contexteSecurite().peut(QStringLiteral("achats.voir")))
-            colonne->addWidget(construireListeActivites(
-                selon(QStringLiteral("Derniers achats"), QStringLiteral("Latest purchase")),
-                m_stats.achatsRecents,
-                selon(QStringLiteral("Aucun achat récent"), QStringLiteral("No recent purchases")), rouge,
-                false));
-        colonne->addWidget(titreSection(
-            selon(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
-        std::function<void()> voirAnalyse;
-        if (m_ouvertures.assistant)
-            voirAnalyse = [this] { ouvrirPage(m_ouvertures.assistant()); };
-        colonne->addWidget(carteAlertes(m_stats.insights, voirAnalyse));
-    }
-    colonne->addStretch();
-    m_colonne->addWidget(m_contenu);
+QWidget* DashboardPage::construireAlertes() {
+    // The title and the card, spaced as the column spaces its parts.
+    auto* bloc = new QWidget;
+    auto* colonne = new QVBoxLayout(bloc);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(18);
+    colonne->addWidget(titreSection(
+        selon(QStringLiteral("Alertes Assistant ZelVan"), QStringLiteral("ZelVan Assistant alerts"))));
+    std::function<void()> voirAnalyse;
+    if (m_ouvertures.assistant)
+        voirAnalyse = [this] { ouvrirPage(m_ouvertures.assistant()); };
+    colonne->addWidget(carteAlertes(m_stats.insights, voirAnalyse));
+    return bloc;
 }
 
 QWidget* DashboardPage::titreSection(const QString& contenu) {

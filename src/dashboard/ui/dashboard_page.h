@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -99,7 +100,19 @@ private:
     void ordonnerTabulation();
     void contexteModifie();
     void majTitre();
+    // The column's parts, in their order. Each is laid out again only when what it shows
+    // changed, one part a turn of the event loop.
+    enum class Section { salut, etat, ventes, achats, alertes };
+    static constexpr int nombreSections = 5;
     void reconstruireContenu();
+    // What `section` shows now, written as text ("" when it is absent): equal texts show the
+    // same part.
+    QString signatureSection(Section section) const;
+    QWidget* construireSection(Section section);
+    // Lays out the first part whose text changed; false when none did.
+    bool construireSectionChangee();
+    QWidget* construireSalut();
+    QWidget* construireAlertes();
     QWidget* construireStatistiques();
     QWidget* construireErreur();
     QWidget* construireListeActivites(const QString& titre, const QList<ActiviteRecente>& lignes,
@@ -124,7 +137,13 @@ private:
     QList<QPair<QPointer<QPushButton>, EntreeModule>> m_boutonsEntrees;
     QVBoxLayout* m_entreesDrawer;
     QVBoxLayout* m_colonne;
-    QWidget* m_contenu = nullptr;
+    QVBoxLayout* m_sectionsColonne;
+    struct PartieColonne {
+        QWidget* widget = nullptr;
+        QString signature;
+    };
+    std::array<PartieColonne, nombreSections> m_sections;
+    bool m_suitePrevue = false;
 };
 
 } // namespace zelvan

@@ -20,6 +20,12 @@ constexpr QRgb couleurOmbre = CouleursPages::nuit;
 qreal entre(qreal a, qreal b, qreal t) {
     return a + (b - a) * t;
 }
+// A card is resized several times while its grid settles, and each new style sheet restyles
+// the widget and its children: one that does not change is not set again.
+void styler(QWidget* w, const QString& style) {
+    if (w->styleSheet() != style)
+        w->setStyleSheet(style);
+}
 } // namespace
 
 DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur, const QIcon& icone,
@@ -78,9 +84,12 @@ void DashboardStatCard::setSurvol(qreal t) {
     m_ombre->setColor(ombre);
     m_ombre->setBlurRadius(entre(16, 22, t));
     m_ombre->setOffset(0, entre(6, 9, t));
-    m_corps->setStyleSheet(StylesPages::accueilTuileStatistique(entre(1.15, 1.65, t)));
-    const int icone = m_compact ? 21 : 24;
-    m_tuile->setPixmap(m_icone.pixmap(qRound(icone * entre(1.0, 1.04, t))));
+    styler(m_corps, StylesPages::accueilTuileStatistique(entre(1.15, 1.65, t)));
+    const int icone = qRound((m_compact ? 21 : 24) * entre(1.0, 1.04, t));
+    if (icone != m_tailleIcone) {
+        m_tailleIcone = icone;
+        m_tuile->setPixmap(m_icone.pixmap(icone));
+    }
 }
 
 void DashboardStatCard::appliquerTailles() {
@@ -88,7 +97,7 @@ void DashboardStatCard::appliquerTailles() {
     const int tailleValeur = m_compact ? 20 : 24;
     const int marge = m_compact ? 11 : 15;
     m_corps->layout()->setContentsMargins(marge, 10, marge, 10);
-    m_titre->setStyleSheet(StylesPages::texte(tailleTitre + 1, 700, QColor::fromRgb(navy)));
+    styler(m_titre, StylesPages::texte(tailleTitre + 1, 700, QColor::fromRgb(navy)));
     // The cell's height is fixed: under a title on two lines the tile takes what is left
     // (3 px kept for the rise, the margins, the spacing), never less than 28.
     m_titre->ensurePolished();
@@ -99,7 +108,7 @@ void DashboardStatCard::appliquerTailles() {
     m_tuile->setFixedSize(tuile, tuile);
     QColor haut = m_accent;
     haut.setAlphaF(0.78);
-    m_tuile->setStyleSheet(StylesPages::accueilTuileIcone(haut, m_accent));
+    styler(m_tuile, StylesPages::accueilTuileIcone(haut, m_accent));
     // The value shrinks to fit the room left on its line.
     QFont police = m_valeur->font();
     police.setBold(true);
@@ -112,8 +121,9 @@ void DashboardStatCard::appliquerTailles() {
             break;
     }
     police.setPixelSize(taille + 2);
-    m_valeur->setFont(police);
-    m_valeur->setStyleSheet(StylesPages::couleurTexte(m_accent));
+    if (m_valeur->font() != police)
+        m_valeur->setFont(police);
+    styler(m_valeur, StylesPages::couleurTexte(m_accent));
 }
 
 void DashboardStatCard::resizeEvent(QResizeEvent* event) {

@@ -49,6 +49,8 @@ private:
     bool m_survole = false;
     qreal m_survol = 0;
     bool m_compact = false;
+    // The size the tile's icon was last drawn at.
+    int m_tailleIcone = 0;
     QFrame* m_corps;
     QLabel* m_titre;
     QLabel* m_tuile;
