@@ -242,13 +242,12 @@ void AjouterDocumentClientPage::ajouter() {
             produit = p;
     const auto quantite = AffichageDocumentsClients::lire(m_quantite->text());
     const auto prix = AffichageDocumentsClients::lire(m_prix->text());
-    // A second entry of a product adds to its line, at the line's price.
-    const bool accepte =
-        produit && quantite && prix &&
-        m_lignes
-            .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres, produit->unite,
-                            produit->venteDemiUnite, quantite.value_or(0), prix.value_or(0)})
-            .accepte();
+    // Each entry is a line of its own, a product already on the document included.
+    const bool accepte = produit && quantite && prix &&
+                         m_lignes
+                             .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres,
+                                             produit->unite, quantite.value_or(0), prix.value_or(0)})
+                             .accepte();
     if (!accepte) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;

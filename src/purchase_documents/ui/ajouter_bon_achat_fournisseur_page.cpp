@@ -275,7 +275,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                 }
             } else {
                 for (const auto& l : c.bon->lignes)
-                    m_lignes.reprendre({l, demiUnite(l.produitId), std::nullopt});
+                    m_lignes.reprendre({l, std::nullopt});
             }
         }
     } else if (m_origine == BonAchatFournisseur::origineReception()) {
@@ -302,7 +302,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                 b.prixAchatUnitaire = l.prixAchatPrevu;
                 b.remiseLigne = l.remise;
                 b.totalLigne = l.totalLigne;
-                m_lignes.reprendre({b, demiUnite(b.produitId), std::nullopt});
+                m_lignes.reprendre({b, std::nullopt});
             }
         }
     }
@@ -386,7 +386,7 @@ void AjouterBonAchatFournisseurPage::ajouterLigne() {
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise =
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
-    // A second entry of a product adds to its line, at the line's price and discount.
+    // Each entry is a line of its own, a product already billed included.
     if (!produit || !quantite || !prix ||
         !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
@@ -483,17 +483,10 @@ std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurChoisi() c
     return std::nullopt;
 }
 
-bool AjouterBonAchatFournisseurPage::demiUnite(std::optional<qint64> produitId) const {
-    for (const Produit& p : m_produits)
-        if (produitId && p.id == produitId)
-            return p.venteDemiUnite;
-    return false;
-}
-
 QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistrer() const {
     if (m_origine != BonAchatFournisseur::origineReception())
         return m_lignes.lignesBon();
-    // Each receipt line is held to what it has left to bill and to its product's half units.
+    // Each receipt line is held to what it has left to bill.
     LignesBonAchat aFacturer;
     for (int i = 0; i < m_facturables.size(); ++i) {
         const LigneReceptionFacturable& l = m_facturables.at(i);
@@ -505,7 +498,6 @@ QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistr
         if (*quantite == 0)
             continue;
         LigneFactureSaisie saisie;
-        saisie.demiUnite = demiUnite(l.produitId);
         saisie.resteAFacturer = l.quantiteRestante();
         BonAchatFournisseurLigne& b = saisie.ligne;
         b.produitId = l.produitId;

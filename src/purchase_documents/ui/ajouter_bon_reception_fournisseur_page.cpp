@@ -199,7 +199,7 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
         fournisseur = c.bon->bon.fournisseurId;
         m_observations->setText(c.bon->bon.observations);
         for (const auto& l : c.bon->lignes)
-            m_lignes.reprendre({l, demiUnite(l.produitId)});
+            m_lignes.reprendre({l});
     } else if (c.commande) {
         fournisseur = c.commande->commande.fournisseurId;
         for (const auto& l : c.commande->lignes) {
@@ -215,10 +215,10 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
             r.quantiteDejaRecue = l.quantiteRecue;
             r.quantiteRecue = restant;
             r.prixAchatUnitaire = l.prixAchatPrevu;
-            m_lignes.reprendre({r, demiUnite(r.produitId)});
+            m_lignes.reprendre({r});
         }
     }
-    for (const auto& [l, demi] : m_lignes.lignes())
+    for (const auto& [l] : m_lignes.lignes())
         if (l.commandeFournisseurLigneId)
             m_saisies.insert(*l.commandeFournisseurLigneId,
                              SaisieLigne{nombre(l.quantiteRecue), l.numeroLot,
@@ -236,13 +236,6 @@ std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() co
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
-}
-
-bool AjouterBonReceptionFournisseurPage::demiUnite(qint64 produitId) const {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId)
-            return p.venteDemiUnite;
-    return false;
 }
 
 bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
@@ -300,7 +293,7 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
     m_sectionLibre->setVisible(!m_commandeId);
     m_prix->setVisible(m_prixVisibles);
     bool ligneCommande = false;
-    for (const auto& [l, demi] : m_lignes.lignes())
+    for (const auto& [l] : m_lignes.lignes())
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
     QString produit = selon("Produit", "Product");
@@ -351,8 +344,8 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
     l.numeroLot = m_lot->text();
     if (const auto date = m_expiration->date())
         l.dateExpiration = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
-    // A second entry of a product and lot adds to its line.
-    if (!m_lignes.ajouter({l, produit->venteDemiUnite}).accepte())
+    // Each entry is a line of its own: several lines may hold one product.
+    if (!m_lignes.ajouter({l}).accepte())
         return;
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
@@ -465,7 +458,7 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
 
 QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAEnregistrer() const {
     // The typed quantities go through a record of their own: a line of the order left at 0 is
-    // not received, the others are held to the order's rest and to the product's half units.
+    // not received, the others are held to the order's rest.
     LignesBonReception aRecevoir;
     for (const auto& saisieLigne : m_lignes.lignes()) {
         const BonReceptionFournisseurLigne& l = saisieLigne.ligne;

@@ -299,7 +299,7 @@ void AjouterCommandeFournisseurPage::ajouter() {
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
-    // A second entry of a product adds to its line, at the line's price and discount.
+    // Each entry is a line of its own, a product already ordered included.
     if (!produit || !quantite || !prix ||
         !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);
