@@ -7,7 +7,7 @@
 #include "purchase_documents/bon_achat_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
-#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
@@ -18,19 +18,15 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
-#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,33 +60,18 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
         if (m_origine == BonAchatFournisseur::origineCommande())
             m_commandeId = m_entree.commandeId;
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(14);
-
-    m_formulaire = new QWidget;
-    auto* ff = new QVBoxLayout(m_formulaire);
-    ff->setContentsMargins(0, 0, 0, 0);
-    ff->setSpacing(14);
+    using C = CadreFormulaireDocumentAchat;
+    C cadre = C::ouvrir(this);
+    m_cadre = cadre.cadre;
+    m_formulaire = cadre.formulaire;
+    QVBoxLayout* ff = cadre.champs;
     m_fournisseur = new SelectField;
     m_fournisseur->setObjectName(QStringLiteral("bill-form-supplier"));
     connect(m_fournisseur, &SelectField::valeurChoisie, this,
             [this](const QVariant& v) { choisirFournisseur(v.toLongLong()); });
     ff->addWidget(m_fournisseur);
 
-    m_information = new Card;
-    m_information->setObjectName(QStringLiteral("bill-form-info"));
-    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
-                               QColor::fromRgb(ModuleTheme::divider));
-    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
-    m_texteInformation = new StyledLabel;
-    m_texteInformation->setWordWrap(true);
-    m_information->contenu()->addWidget(m_texteInformation);
+    m_information = C::carteInformation(QStringLiteral("bill-form-info"), m_texteInformation, false);
     ff->addWidget(m_information);
 
     m_sectionDirecte = new QWidget;
@@ -98,44 +79,29 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     auto* sd = new QVBoxLayout(m_sectionDirecte);
     sd->setContentsMargins(0, 0, 0, 0);
     sd->setSpacing(10);
-    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_produit->setObjectName(QStringLiteral("bill-form-product"));
-    m_produit->setIcone(G::Recherche);
+    m_produit = C::boutonContour(QStringLiteral("bill-form-product"), G::Recherche);
     connect(m_produit, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ouvrirChoixProduit);
     sd->addWidget(m_produit);
     auto* champs = new ResponsiveRow(430);
-    m_quantite = new TextField;
-    m_quantite->setObjectName(QStringLiteral("bill-form-quantity"));
-    m_quantite->setText(QStringLiteral("1"));
+    m_quantite = C::champ(QStringLiteral("bill-form-quantity"), QStringLiteral("1"));
     m_quantite->setLibelle(QStringLiteral("Quantité"));
-    m_prix = new TextField;
-    m_prix->setObjectName(QStringLiteral("bill-form-price"));
+    m_prix = C::champ(QStringLiteral("bill-form-price"));
     m_prix->setLibelle(QStringLiteral("Prix d’achat"));
     champs->ajouter(m_quantite);
     champs->ajouter(m_prix);
     sd->addWidget(champs);
-    m_remiseLigne = new TextField;
-    m_remiseLigne->setObjectName(QStringLiteral("bill-form-line-discount"));
-    m_remiseLigne->setText(QStringLiteral("0"));
+    m_remiseLigne = C::champ(QStringLiteral("bill-form-line-discount"), QStringLiteral("0"));
     m_remiseLigne->setLibelle(QStringLiteral("Remise ligne"));
     sd->addWidget(m_remiseLigne);
-    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_ajouter->setObjectName(QStringLiteral("bill-form-add"));
-    m_ajouter->setIcone(G::Plus);
+    m_ajouter = C::boutonContour(QStringLiteral("bill-form-add"), G::Plus);
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ajouterLigne);
     sd->addWidget(m_ajouter);
     ff->addWidget(m_sectionDirecte);
 
-    m_lignesWidget = new QWidget;
-    m_lignesWidget->setObjectName(QStringLiteral("bill-form-lines"));
-    m_lignesLayout = new QVBoxLayout(m_lignesWidget);
-    m_lignesLayout->setContentsMargins(0, 0, 0, 0);
-    m_lignesLayout->setSpacing(8);
+    m_lignesWidget = C::zoneLignes(QStringLiteral("bill-form-lines"), m_lignesLayout);
     ff->addWidget(m_lignesWidget);
 
-    m_remiseGlobale = new TextField;
-    m_remiseGlobale->setObjectName(QStringLiteral("bill-form-global-discount"));
-    m_remiseGlobale->setText(QStringLiteral("0"));
+    m_remiseGlobale = C::champ(QStringLiteral("bill-form-global-discount"), QStringLiteral("0"));
     m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
     ff->addWidget(m_remiseGlobale);
     m_echeance = new ChampDate(false);
@@ -148,8 +114,7 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
         retranslate();
     });
     ff->addWidget(m_echeance);
-    m_observations = new ChampMultiligne(3);
-    m_observations->setObjectName(QStringLiteral("bill-form-notes"));
+    m_observations = C::observations(QStringLiteral("bill-form-notes"));
     m_observations->setLibelle(QStringLiteral("Observations"));
     ff->addWidget(m_observations);
     m_enregistrer = new ZelvanButton(ZelvanButton::Genre::Plein);
@@ -157,12 +122,8 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    m_squelette = new SqueletteDetail(QStringLiteral("bill-form"), m_formulaire);
-    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonAchatFournisseurPage::charger);
-    f->addWidget(m_squelette);
-    f->addStretch(1);
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
+    cadre.fermer(QStringLiteral("bill-form"), [this] { charger(); });
+    m_squelette = cadre.squelette;
     m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
     connectRetranslation();
     charger();
@@ -342,9 +303,8 @@ void AjouterBonAchatFournisseurPage::majEtat() {
     m_remiseLigne->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
     QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p.nom;
+    if (const std::optional<Produit> choisi = produitParmi(m_produits, m_produitId))
+        produit = choisi->nom;
     m_produit->setText(produit);
     m_produit->setAccessibleName(selon("Produit", "Product"));
     m_enregistrer->setEnabled(!occupe);
@@ -357,14 +317,9 @@ void AjouterBonAchatFournisseurPage::choisirFournisseur(qint64 fournisseurId) {
 }
 
 void AjouterBonAchatFournisseurPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
-        return;
-    QPointer<AjouterBonAchatFournisseurPage> page(this);
-    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
-        if (page && resultat.isValid())
-            page->choisirProduit(resultat.toLongLong());
-    });
+    if (!m_chargement)
+        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
+                                                         [this](qint64 id) { choisirProduit(id); });
 }
 
 void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
@@ -376,10 +331,7 @@ void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
 }
 
 void AjouterBonAchatFournisseurPage::ajouterLigne() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     // Without the right to see prices, the line takes the product's purchase price.
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())

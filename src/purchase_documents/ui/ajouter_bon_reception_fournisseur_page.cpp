@@ -5,7 +5,7 @@
 #include "core/zelvan_exception.h"
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
-#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
@@ -18,20 +18,15 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
-#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
-#include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -59,19 +54,11 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
                                                                        QWidget* parent)
     : Page(parent), m_services(services), m_commandeId(bonId ? std::nullopt : commandeId), m_bonId(bonId) {
     setObjectName(QStringLiteral("bon-reception-form-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(14);
-
-    m_formulaire = new QWidget;
-    auto* ff = new QVBoxLayout(m_formulaire);
-    ff->setContentsMargins(0, 0, 0, 0);
-    ff->setSpacing(14);
+    using C = CadreFormulaireDocumentAchat;
+    C cadre = C::ouvrir(this);
+    m_cadre = cadre.cadre;
+    m_formulaire = cadre.formulaire;
+    QVBoxLayout* ff = cadre.champs;
     m_fournisseur = new SelectField;
     m_fournisseur->setObjectName(QStringLiteral("receipt-form-supplier"));
     ff->addWidget(m_fournisseur);
@@ -81,22 +68,16 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     auto* sl = new QVBoxLayout(m_sectionLibre);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(10);
-    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_produit->setObjectName(QStringLiteral("receipt-form-product"));
-    m_produit->setIcone(G::Recherche);
+    m_produit = C::boutonContour(QStringLiteral("receipt-form-product"), G::Recherche);
     connect(m_produit, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ouvrirChoixProduit);
     sl->addWidget(m_produit);
     auto* champs = new ResponsiveRow(430);
-    m_quantite = new TextField;
-    m_quantite->setObjectName(QStringLiteral("receipt-form-quantity"));
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix = new TextField;
-    m_prix->setObjectName(QStringLiteral("receipt-form-price"));
+    m_quantite = C::champ(QStringLiteral("receipt-form-quantity"), QStringLiteral("1"));
+    m_prix = C::champ(QStringLiteral("receipt-form-price"));
     champs->ajouter(m_quantite);
     champs->ajouter(m_prix);
     sl->addWidget(champs);
-    m_lot = new TextField;
-    m_lot->setObjectName(QStringLiteral("receipt-form-lot"));
+    m_lot = C::champ(QStringLiteral("receipt-form-lot"));
     sl->addWidget(m_lot);
     m_expiration = new ChampDate(true);
     m_expiration->setObjectName(QStringLiteral("receipt-form-expiry"));
@@ -104,36 +85,17 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     connect(m_expiration, &ChampDate::effacementDemande, this,
             [this] { m_expiration->setDate(std::nullopt); });
     sl->addWidget(m_expiration);
-    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_ajouter->setObjectName(QStringLiteral("receipt-form-add"));
-    m_ajouter->setIcone(G::Plus);
+    m_ajouter = C::boutonContour(QStringLiteral("receipt-form-add"), G::Plus);
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ajouter);
     sl->addWidget(m_ajouter);
     ff->addWidget(m_sectionLibre);
 
-    m_information = new Card;
-    m_information->setObjectName(QStringLiteral("receipt-form-info"));
-    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
-                               QColor::fromRgb(ModuleTheme::divider));
-    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
-    auto* info = new QHBoxLayout;
-    auto* icone = new IconView(G::Information, 22);
-    icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
-    info->addWidget(icone, 0, Qt::AlignTop);
-    m_texteInformation = new StyledLabel;
-    m_texteInformation->setWordWrap(true);
-    info->addWidget(m_texteInformation, 1);
-    m_information->contenu()->addLayout(info);
+    m_information = C::carteInformation(QStringLiteral("receipt-form-info"), m_texteInformation, true);
     ff->addWidget(m_information);
 
-    m_zoneLignes = new QWidget;
-    m_zoneLignes->setObjectName(QStringLiteral("receipt-form-lines"));
-    m_layoutLignes = new QVBoxLayout(m_zoneLignes);
-    m_layoutLignes->setContentsMargins(0, 0, 0, 0);
-    m_layoutLignes->setSpacing(8);
+    m_zoneLignes = C::zoneLignes(QStringLiteral("receipt-form-lines"), m_layoutLignes);
     ff->addWidget(m_zoneLignes);
-    m_observations = new ChampMultiligne(3);
-    m_observations->setObjectName(QStringLiteral("receipt-form-notes"));
+    m_observations = C::observations(QStringLiteral("receipt-form-notes"));
     ff->addWidget(m_observations);
     m_enregistrer = new PrimaryButton;
     m_enregistrer->setObjectName(QStringLiteral("receipt-form-save"));
@@ -141,14 +103,9 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    m_squelette = new SqueletteDetail(QStringLiteral("receipt-form"), m_formulaire);
-    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonReceptionFournisseurPage::charger);
-    f->addWidget(m_squelette);
-    f->addStretch(1);
+    cadre.fermer(QStringLiteral("receipt-form"), [this] { charger(); });
+    m_squelette = cadre.squelette;
     m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
-
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
     connectRetranslation();
     charger();
 }
@@ -297,23 +254,17 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
     QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit += QStringLiteral(" : ") + p.nom;
+    if (const std::optional<Produit> choisi = produitParmi(m_produits, m_produitId))
+        produit += QStringLiteral(" : ") + choisi->nom;
     m_produit->setText(produit);
     m_produit->setAccessibleName(selon("Produit", "Product"));
     m_enregistrer->setEnabled(!occupe);
 }
 
 void AjouterBonReceptionFournisseurPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
-        return;
-    QPointer<AjouterBonReceptionFournisseurPage> page(this);
-    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
-        if (page && resultat.isValid())
-            page->choisirProduit(resultat.toLongLong());
-    });
+    if (!m_chargement)
+        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
+                                                         [this](qint64 id) { choisirProduit(id); });
 }
 
 void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
@@ -326,10 +277,7 @@ void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
 }
 
 void AjouterBonReceptionFournisseurPage::ajouter() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);

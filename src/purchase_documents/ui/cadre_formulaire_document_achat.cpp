@@ -1,0 +1,119 @@
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
+
+#include "catalogue/produit.h"
+#include "purchase_documents/ui/choix_produit_page.h"
+#include "ui/forms/champ_multiligne.h"
+#include "ui/forms/text_field.h"
+#include "ui/forms/zelvan_button.h"
+#include "ui/layout/card.h"
+#include "ui/layout/centered_scroll_column.h"
+#include "ui/layout/squelette_detail.h"
+#include "ui/layout/zelvan_module_scaffold.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+#include "ui/theme/couleurs_pages.h"
+#include "ui/theme/icon_view.h"
+#include "ui/theme/module_theme.h"
+#include "ui/theme/styled_label.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace zelvan {
+
+namespace {
+
+QVBoxLayout* sansMarges(QWidget* widget, int espacement) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(espacement);
+    return layout;
+}
+
+} // namespace
+
+CadreFormulaireDocumentAchat CadreFormulaireDocumentAchat::ouvrir(Page* page) {
+    CadreFormulaireDocumentAchat c;
+    c.page = page;
+    sansMarges(page, 0);
+    c.cadre = new ZelvanModuleScaffold;
+    c.formulaire = new QWidget;
+    c.champs = sansMarges(c.formulaire, 14);
+    return c;
+}
+
+void CadreFormulaireDocumentAchat::fermer(const QString& prefixe, std::function<void()> recharger) {
+    auto* colonne = new CenteredScrollColumn(720);
+    colonne->setCentrageVertical(false);
+    colonne->setMarges(20, 20);
+    QVBoxLayout* f = colonne->colonne();
+    f->setSpacing(14);
+    squelette = new SqueletteDetail(prefixe, formulaire);
+    QObject::connect(squelette, &SqueletteDetail::reessayer, page, std::move(recharger));
+    f->addWidget(squelette);
+    f->addStretch(1);
+    cadre->setBody(colonne);
+    page->layout()->addWidget(cadre);
+}
+
+TextField* CadreFormulaireDocumentAchat::champ(const QString& nom, const QString& texte) {
+    auto* champ = new TextField;
+    champ->setObjectName(nom);
+    if (!texte.isEmpty())
+        champ->setText(texte);
+    return champ;
+}
+
+ZelvanButton* CadreFormulaireDocumentAchat::boutonContour(const QString& nom, Glyphes::Glyphe glyphe) {
+    auto* bouton = new ZelvanButton(ZelvanButton::Genre::Contour);
+    bouton->setObjectName(nom);
+    bouton->setIcone(glyphe);
+    return bouton;
+}
+
+QWidget* CadreFormulaireDocumentAchat::zoneLignes(const QString& nom, QVBoxLayout*& lignes) {
+    auto* zone = new QWidget;
+    zone->setObjectName(nom);
+    lignes = sansMarges(zone, 8);
+    return zone;
+}
+
+ChampMultiligne* CadreFormulaireDocumentAchat::observations(const QString& nom) {
+    auto* champ = new ChampMultiligne(3);
+    champ->setObjectName(nom);
+    return champ;
+}
+
+Card* CadreFormulaireDocumentAchat::carteInformation(const QString& nom, StyledLabel*& texte,
+                                                     bool avecIcone) {
+    auto* carte = new Card;
+    carte->setObjectName(nom);
+    carte->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace), QColor::fromRgb(ModuleTheme::divider));
+    carte->contenu()->setContentsMargins(14, 12, 14, 12);
+    texte = new StyledLabel;
+    texte->setWordWrap(true);
+    if (!avecIcone) {
+        carte->contenu()->addWidget(texte);
+        return carte;
+    }
+    auto* rangee = new QHBoxLayout;
+    auto* icone = new IconView(Glyphes::Glyphe::Information, 22);
+    icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
+    rangee->addWidget(icone, 0, Qt::AlignTop);
+    rangee->addWidget(texte, 1);
+    carte->contenu()->addLayout(rangee);
+    return carte;
+}
+
+void CadreFormulaireDocumentAchat::ouvrirChoixProduit(Page* page, const QList<Produit>& produits,
+                                                      FiltreProduit filtre,
+                                                      std::function<void(qint64)> choisir) {
+    Navigator::ouvrirDepuis(
+        page, [&] { return new ChoixProduitPage(produits, filtre); },
+        [choisir = std::move(choisir)](const QVariant& resultat) {
+            if (resultat.isValid())
+                choisir(resultat.toLongLong());
+        });
+}
+
+} // namespace zelvan
