@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/background_task.h"
+#include "ui/feedback/message_bar.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -34,6 +37,30 @@ struct CadreDetailDocumentAchat {
 
     // Lays the frame out in `page`, which owns it from now on.
     static CadreDetailDocumentAchat construire(Page* page, Options options);
+
+    // One action of the page on the worker (a validation, a deletion): the page is busy
+    // (`occupe`, shown again by `afficher`) until it comes back, then `reussite` takes the
+    // result; a failure goes to the message bar. Nothing starts while the page is busy.
+    template <class T>
+    static void executerOccupe(Page* page, bool& occupe, std::function<void()> afficher,
+                               std::function<T()> travail, std::function<void(const T&)> reussite) {
+        if (occupe)
+            return;
+        occupe = true;
+        afficher();
+        bool* drapeau = &occupe;
+        BackgroundTask::lancer<T>(
+            page, std::move(travail),
+            [drapeau, afficher, reussite = std::move(reussite)](const T& resultat) {
+                *drapeau = false;
+                reussite(resultat);
+            },
+            [page, drapeau, afficher](std::exception_ptr erreur) {
+                *drapeau = false;
+                afficher();
+                MessageBar::show(page, BackgroundTask::message(erreur), MessageBar::Kind::Error);
+            });
+    }
 
     ZelvanModuleScaffold* cadre = nullptr;
     QToolButton* pdf = nullptr;

@@ -207,27 +207,19 @@ void DetailBonAchatFournisseurPage::ouvrirValidation() {
 }
 
 void DetailBonAchatFournisseurPage::valider(const QString& mode, double montantPaye) {
-    if (m_occupe || !m_services.documents)
+    if (!m_services.documents)
         return;
-    m_occupe = true;
-    afficher();
     BonAchatFournisseurService& service = m_services.documents->bons();
     const qint64 id = m_id;
-    BackgroundTask::lancer<std::optional<BonAchatFournisseurComplet>>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<std::optional<BonAchatFournisseurComplet>>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id, mode, montantPaye] {
             service.validerBonAchatDansTransaction(id, mode, montantPaye);
             return service.recuperer(id);
         },
         [this](const std::optional<BonAchatFournisseurComplet>& bon) {
-            m_occupe = false;
             m_bon = bon;
             afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -263,40 +255,27 @@ void DetailBonAchatFournisseurPage::regler() {
 }
 
 void DetailBonAchatFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_bon || !m_bon->bon.estBrouillon())
+    if (!m_bon || !m_bon->bon.estBrouillon())
         return;
-    QPointer<DetailBonAchatFournisseurPage> page(this);
     OrigineBonAchat origine;
     origine.bonId = m_id;
-    navigateur->push(new AjouterBonAchatFournisseurPage(m_services, origine), [page](const QVariant&) {
-        if (page)
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonAchatFournisseurPage(m_services, origine); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailBonAchatFournisseurPage::supprimer() {
-    if (m_occupe || !m_services.documents)
+    if (!m_services.documents)
         return;
-    m_occupe = true;
-    afficher();
     BonAchatFournisseurService& service = m_services.documents->bons();
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 void DetailBonAchatFournisseurPage::ouvrirPdf() {

@@ -187,41 +187,29 @@ void DetailBonReceptionFournisseurPage::executer(const ActionsDetailDocumentAcha
 }
 
 void DetailBonReceptionFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_bon)
+    if (!m_bon)
         return;
-    QPointer<DetailBonReceptionFournisseurPage> page(this);
-    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, m_id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, m_id); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailBonReceptionFournisseurPage::valider() {
-    if (m_occupe || !m_bon || !m_bon->bon.estBrouillon())
+    if (!m_bon || !m_bon->bon.estBrouillon())
         return;
-    m_occupe = true;
-    afficher();
     BonReceptionFournisseurService& service = m_services.receptions;
     const qint64 id = m_id;
-    BackgroundTask::lancer<std::optional<BonReceptionFournisseurComplet>>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<std::optional<BonReceptionFournisseurComplet>>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.valider(id);
             return service.recupererParId(id);
         },
         [this](const std::optional<BonReceptionFournisseurComplet>& bon) {
-            m_occupe = false;
             m_bon = bon;
             afficher();
             if (m_actions.etiquettes && m_services.autorisations.peut(P::codesProduitsImprimer))
                 proposerEtiquettes();
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -256,27 +244,15 @@ void DetailBonReceptionFournisseurPage::proposerEtiquettes() {
 }
 
 void DetailBonReceptionFournisseurPage::supprimer() {
-    if (m_occupe)
-        return;
-    m_occupe = true;
-    afficher();
     BonReceptionFournisseurService& service = m_services.receptions;
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 QStringList DetailBonReceptionFournisseurPage::textes() const {

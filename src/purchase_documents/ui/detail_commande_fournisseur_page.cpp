@@ -154,50 +154,32 @@ void DetailCommandeFournisseurPage::executer(const ActionsDetailDocumentAchat::A
 }
 
 void DetailCommandeFournisseurPage::ouvrirReception() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur)
-        return;
-    QPointer<DetailCommandeFournisseurPage> page(this);
-    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, m_id, std::nullopt),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonReceptionFournisseurPage(m_services, m_id, std::nullopt); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailCommandeFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_commande)
+    if (!m_commande)
         return;
-    QPointer<DetailCommandeFournisseurPage> page(this);
-    navigateur->push(new AjouterCommandeFournisseurPage(m_services, m_id), [page](const QVariant& resultat) {
-        if (page && resultat.toBool())
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterCommandeFournisseurPage(m_services, m_id); },
+        [this](const QVariant& resultat) {
+            if (resultat.toBool())
+                charger();
+        });
 }
 
 void DetailCommandeFournisseurPage::supprimer() {
-    if (m_occupe)
-        return;
-    m_occupe = true;
-    afficher();
     CommandeFournisseurService& service = m_services.commandes;
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 void DetailCommandeFournisseurPage::afficher() {
