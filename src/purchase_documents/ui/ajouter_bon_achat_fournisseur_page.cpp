@@ -38,14 +38,11 @@ using G = Glyphes::Glyphe;
 using AffichageDocumentsAchat::nombre;
 } // namespace
 
-struct AjouterBonAchatFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterBonAchatFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<BonAchatFournisseurComplet> bon;
     std::optional<CommandeFournisseurComplete> commande;
     QList<LigneReceptionFacturable> facturables;
     bool commandeCherchee = false;
-    bool prixVisibles = false;
 };
 
 AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocumentsAchat services,
@@ -122,9 +119,9 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    cadre.fermer(QStringLiteral("bill-form"), [this] { charger(); });
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("bill-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
     m_squelette = cadre.squelette;
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
     connectRetranslation();
     charger();
 }
@@ -160,23 +157,18 @@ void AjouterBonAchatFournisseurPage::retranslate() {
 void AjouterBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
     BonAchatFournisseurService& bons = m_services.documents->bons();
-    CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const OrigineBonAchat entree = m_entree;
     const QString origine = m_origine;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&, entree, origine] {
+    // A form whose suppliers and products could not be read is not offered empty: the page
+    // says why and offers to read again.
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [&bons, s, entree, origine] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (entree.bonId) {
                 c.bon = bons.recuperer(*entree.bonId);
                 // A draft from receipts is edited on the billable lines of its receipts.
@@ -193,18 +185,11 @@ void AjouterBonAchatFournisseurPage::charger() {
                 c.facturables = bons.listerLignesReceptionFacturables(entree.receptionIds);
             } else if (origine == BonAchatFournisseur::origineCommande()) {
                 c.commandeCherchee = true;
-                c.commande = commandes.recupererParId(*entree.commandeId);
+                c.commande = s.commandes.recupererParId(*entree.commandeId);
             }
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            // A form whose suppliers and products could not be read is not offered empty:
-            // the page says why and offers to read again.
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {

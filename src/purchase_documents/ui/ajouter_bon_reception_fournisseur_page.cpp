@@ -40,12 +40,9 @@ using AffichageDocumentsAchat::nombre;
 constexpr double kTolerance = 0.000001;
 } // namespace
 
-struct AjouterBonReceptionFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterBonReceptionFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<BonReceptionFournisseurComplet> bon;
     std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
 };
 
 AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services,
@@ -97,15 +94,12 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     ff->addWidget(m_zoneLignes);
     m_observations = C::observations(QStringLiteral("receipt-form-notes"));
     ff->addWidget(m_observations);
-    m_enregistrer = new PrimaryButton;
-    m_enregistrer->setObjectName(QStringLiteral("receipt-form-save"));
-    m_enregistrer->setMinimumHeight(52);
-    m_enregistrer->setIcone(G::Enregistrer);
+    m_enregistrer = C::boutonEnregistrer(QStringLiteral("receipt-form-save"));
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    cadre.fermer(QStringLiteral("receipt-form"), [this] { charger(); });
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("receipt-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
     m_squelette = cadre.squelette;
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
     connectRetranslation();
     charger();
 }
@@ -113,35 +107,22 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
 AjouterBonReceptionFournisseurPage::~AjouterBonReceptionFournisseurPage() = default;
 
 void AjouterBonReceptionFournisseurPage::charger() {
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
-    BonReceptionFournisseurService& receptions = m_services.receptions;
-    CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const auto commandeId = m_commandeId;
     const auto bonId = m_bonId;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&, commandeId, bonId] {
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [s, commandeId, bonId] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (bonId)
-                c.bon = receptions.recupererParId(*bonId);
+                c.bon = s.receptions.recupererParId(*bonId);
             else if (commandeId)
-                c.commande = commandes.recupererParId(*commandeId);
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+                c.commande = s.commandes.recupererParId(*commandeId);
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {

@@ -34,11 +34,8 @@ namespace {
 using G = Glyphes::Glyphe;
 } // namespace
 
-struct AjouterCommandeFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterCommandeFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
 };
 
 AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
@@ -79,15 +76,12 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     ff->addWidget(m_remiseGlobale);
     m_observations = C::observations(QStringLiteral("order-form-notes"));
     ff->addWidget(m_observations);
-    m_enregistrer = new PrimaryButton;
-    m_enregistrer->setObjectName(QStringLiteral("order-form-save"));
-    m_enregistrer->setMinimumHeight(52);
-    m_enregistrer->setIcone(G::Enregistrer);
+    m_enregistrer = C::boutonEnregistrer(QStringLiteral("order-form-save"));
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    cadre.fermer(QStringLiteral("order-form"), [this] { charger(); });
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("order-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
     m_squelette = cadre.squelette;
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
     connectRetranslation();
     charger();
 }
@@ -95,31 +89,20 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
 AjouterCommandeFournisseurPage::~AjouterCommandeFournisseurPage() = default;
 
 void AjouterCommandeFournisseurPage::charger() {
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
     CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const std::optional<qint64> id = m_commandeId;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&commandes, &fournisseurs, &produits, &autorisations, id] {
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [&commandes, s, id] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (id)
                 c.commande = commandes.recupererParId(*id);
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {

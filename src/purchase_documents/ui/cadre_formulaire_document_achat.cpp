@@ -1,8 +1,12 @@
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 
-#include "catalogue/produit.h"
+#include "catalogue/produit_service.h"
+#include "purchase_documents/ui/affichage_documents_achat.h"
 #include "purchase_documents/ui/choix_produit_page.h"
+#include "purchasing/fournisseur_service.h"
 #include "ui/forms/champ_multiligne.h"
+#include "ui/forms/enregistrement_formulaire.h"
+#include "ui/forms/primary_button.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
@@ -32,6 +36,13 @@ QVBoxLayout* sansMarges(QWidget* widget, int espacement) {
 
 } // namespace
 
+void LectureFormulaireAchat::lireBase(FournisseurService& lecteurFournisseurs,
+                                      ProduitService& lecteurProduits, PermissionAuthorizer& autorisations) {
+    fournisseurs = lecteurFournisseurs.recupererFournisseurs();
+    produits = lecteurProduits.recupererProduits();
+    prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+}
+
 CadreFormulaireDocumentAchat CadreFormulaireDocumentAchat::ouvrir(Page* page) {
     CadreFormulaireDocumentAchat c;
     c.page = page;
@@ -42,7 +53,9 @@ CadreFormulaireDocumentAchat CadreFormulaireDocumentAchat::ouvrir(Page* page) {
     return c;
 }
 
-void CadreFormulaireDocumentAchat::fermer(const QString& prefixe, std::function<void()> recharger) {
+std::unique_ptr<EnregistrementFormulaire>
+CadreFormulaireDocumentAchat::fermer(const QString& prefixe, std::function<void()> recharger,
+                                     ZelvanButton& enregistrer, std::function<void()> majEtat) {
     auto* colonne = new CenteredScrollColumn(720);
     colonne->setCentrageVertical(false);
     colonne->setMarges(20, 20);
@@ -54,6 +67,7 @@ void CadreFormulaireDocumentAchat::fermer(const QString& prefixe, std::function<
     f->addStretch(1);
     cadre->setBody(colonne);
     page->layout()->addWidget(cadre);
+    return std::make_unique<EnregistrementFormulaire>(*page, enregistrer, std::move(majEtat));
 }
 
 TextField* CadreFormulaireDocumentAchat::champ(const QString& nom, const QString& texte) {
@@ -82,6 +96,14 @@ ChampMultiligne* CadreFormulaireDocumentAchat::observations(const QString& nom) 
     auto* champ = new ChampMultiligne(3);
     champ->setObjectName(nom);
     return champ;
+}
+
+PrimaryButton* CadreFormulaireDocumentAchat::boutonEnregistrer(const QString& nom) {
+    auto* bouton = new PrimaryButton;
+    bouton->setObjectName(nom);
+    bouton->setMinimumHeight(52);
+    bouton->setIcone(Glyphes::Glyphe::Enregistrer);
+    return bouton;
 }
 
 Card* CadreFormulaireDocumentAchat::carteInformation(const QString& nom, StyledLabel*& texte,

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "catalogue/produit.h"
+#include "purchasing/fournisseur.h"
+#include "ui/background_task.h"
 #include "ui/theme/glyphes.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QVBoxLayout;
 class QWidget;
@@ -14,13 +19,24 @@ namespace zelvan {
 class Card;
 class ChampMultiligne;
 class Page;
-struct Produit;
 class SqueletteDetail;
 class StyledLabel;
 class TextField;
 class ZelvanButton;
 class ZelvanModuleScaffold;
 enum class FiltreProduit;
+
+// What every purchase-document form reads first: the suppliers, the products, and whether the
+// user sees purchase prices. Each form's read derives from it.
+struct LectureFormulaireAchat {
+    QList<Fournisseur> fournisseurs;
+    QList<Produit> produits;
+    bool prixVisibles = false;
+
+    // On the worker.
+    void lireBase(FournisseurService& fournisseurs, ProduitService& produits,
+                  PermissionAuthorizer& autorisations);
+};
 
 // The frame the purchase order, goods receipt and purchase bill forms share: the module
 // scaffold around a centred column, and in it the form under its states (loading, not found,
@@ -29,7 +45,11 @@ enum class FiltreProduit;
 // after `prefixe`, whose retry runs the page's read.
 struct CadreFormulaireDocumentAchat {
     static CadreFormulaireDocumentAchat ouvrir(Page* page);
-    void fermer(const QString& prefixe, std::function<void()> recharger);
+    // Also makes the form's one save at a time over `enregistrer`, `majEtat` after each change
+    // of its state.
+    std::unique_ptr<EnregistrementFormulaire> fermer(const QString& prefixe, std::function<void()> recharger,
+                                                     ZelvanButton& enregistrer,
+                                                     std::function<void()> majEtat);
 
     Page* page = nullptr;
     ZelvanModuleScaffold* cadre = nullptr;
@@ -44,9 +64,27 @@ struct CadreFormulaireDocumentAchat {
     static ZelvanButton* boutonContour(const QString& nom, Glyphes::Glyphe glyphe);
     static QWidget* zoneLignes(const QString& nom, QVBoxLayout*& lignes);
     static ChampMultiligne* observations(const QString& nom);
+    static PrimaryButton* boutonEnregistrer(const QString& nom);
     // The card in the pages' pale blue that tells how to receive or bill a part; its text goes
     // in `texte`, after the information glyph when `avecIcone`.
     static Card* carteInformation(const QString& nom, StyledLabel*& texte, bool avecIcone);
+
+    // The form's read on the worker: `chargement` until it comes back to `appliquer`; a failure
+    // becomes `erreur`, which the skeleton shows with its retry. `majEtat` after each change.
+    template <class Lecture>
+    static void lire(Page* page, bool& chargement, std::optional<QString>& erreur,
+                     std::function<void()> majEtat, std::function<Lecture()> travail,
+                     std::function<void(const Lecture&)> appliquer) {
+        chargement = true;
+        erreur.reset();
+        majEtat();
+        BackgroundTask::lancer<Lecture>(page, std::move(travail), std::move(appliquer),
+                                        [&chargement, &erreur, majEtat](std::exception_ptr echec) {
+                                            chargement = false;
+                                            erreur = BackgroundTask::message(echec);
+                                            majEtat();
+                                        });
+    }
 
     // Opens the product picker over `page` on `produits` and hands the chosen id to `choisir`.
     static void ouvrirChoixProduit(Page* page, const QList<Produit>& produits, FiltreProduit filtre,
