@@ -287,11 +287,7 @@ void AjouterBonAchatFournisseurPage::majEtat() {
     m_prix->setVisible(m_prixVisibles);
     m_remiseLigne->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    QString produit = selon("Produit", "Product");
-    if (const std::optional<Produit> choisi = produitParmi(m_produits, m_produitId))
-        produit = choisi->nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, false);
     m_enregistrer->setEnabled(!occupe);
 }
 

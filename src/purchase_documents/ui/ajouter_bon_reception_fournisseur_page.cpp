@@ -234,11 +234,7 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
     for (const auto& [l] : m_lignes.lignes())
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
-    QString produit = selon("Produit", "Product");
-    if (const std::optional<Produit> choisi = produitParmi(m_produits, m_produitId))
-        produit += QStringLiteral(" : ") + choisi->nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
     m_enregistrer->setEnabled(!occupe);
 }
 
@@ -249,11 +245,7 @@ void AjouterBonReceptionFournisseurPage::ouvrirChoixProduit() {
 }
 
 void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId) {
-            m_produitId = produitId;
-            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
-        }
+    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
     majEtat();
 }
 

@@ -209,11 +209,7 @@ void AjouterCommandeFournisseurPage::majEtat() {
     m_prix->setVisible(m_prixVisibles);
     m_remise->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    QString produit = selon("Produit", "Product");
-    if (const std::optional<Produit> choisi = produitParmi(m_produits, m_produitId))
-        produit += QStringLiteral(" : ") + choisi->nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
     m_enregistrer->setText(occupe ? selon("Enregistrement…", "Saving…") : selon("Enregistrer", "Save"));
     m_enregistrer->setAccessibleName(selon("Enregistrer", "Save"));
     m_enregistrer->setEnabled(!occupe);
@@ -226,11 +222,7 @@ void AjouterCommandeFournisseurPage::ouvrirChoixProduit() {
 }
 
 void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId) {
-            m_produitId = produitId;
-            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
-        }
+    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
     majEtat();
 }
 

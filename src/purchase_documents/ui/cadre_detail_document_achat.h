@@ -27,7 +27,7 @@ class ZelvanModuleScaffold;
 struct CadreDetailDocumentAchat {
     struct Options {
         QString prefixe;
-        QString libellePdf;
+        QString libellePdf = QStringLiteral("PDF A4");
         std::function<void()> pdf;
         // The menu's entries now, as (text, value).
         std::function<QList<QPair<QString, QString>>()> entrees;

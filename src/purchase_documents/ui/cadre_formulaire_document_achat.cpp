@@ -1,6 +1,7 @@
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 
 #include "catalogue/produit_service.h"
+#include "catalogue/ui/produits_liste_modele.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
 #include "purchase_documents/ui/choix_produit_page.h"
 #include "purchasing/fournisseur_service.h"
@@ -16,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/page.h"
 #include "ui/theme/couleurs_pages.h"
+#include "ui/theme/display_formats.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
@@ -125,6 +127,23 @@ Card* CadreFormulaireDocumentAchat::carteInformation(const QString& nom, StyledL
     rangee->addWidget(texte, 1);
     carte->contenu()->addLayout(rangee);
     return carte;
+}
+
+void CadreFormulaireDocumentAchat::prendreProduit(const QList<Produit>& produits, qint64 id,
+                                                  std::optional<qint64>& choisi, TextField& prix) {
+    if (const std::optional<Produit> produit = produitParmi(produits, id)) {
+        choisi = id;
+        prix.setText(DisplayFormats::saisie(produit->prixAchat));
+    }
+}
+
+void CadreFormulaireDocumentAchat::libellerProduit(ZelvanButton& bouton, const QList<Produit>& produits,
+                                                   std::optional<qint64> choisi, bool avecTitre) {
+    QString texte = Page::selon("Produit", "Product");
+    if (const std::optional<Produit> produit = produitParmi(produits, choisi))
+        texte = avecTitre ? texte + QStringLiteral(" : ") + produit->nom : produit->nom;
+    bouton.setText(texte);
+    bouton.setAccessibleName(Page::selon("Produit", "Product"));
 }
 
 void CadreFormulaireDocumentAchat::ouvrirChoixProduit(Page* page, const QList<Produit>& produits,

@@ -86,6 +86,15 @@ struct CadreFormulaireDocumentAchat {
                                         });
     }
 
+    // The product of `id` becomes the chosen one (`choisi`) and its purchase price goes in
+    // `prix`; an id not among `produits` changes nothing.
+    static void prendreProduit(const QList<Produit>& produits, qint64 id, std::optional<qint64>& choisi,
+                               TextField& prix);
+    // The product button reads "Produit", and the chosen product's name after " : " (its name
+    // alone when not `avecTitre`).
+    static void libellerProduit(ZelvanButton& bouton, const QList<Produit>& produits,
+                                std::optional<qint64> choisi, bool avecTitre);
+
     // Opens the product picker over `page` on `produits` and hands the chosen id to `choisir`.
     static void ouvrirChoixProduit(Page* page, const QList<Produit>& produits, FiltreProduit filtre,
                                    std::function<void(qint64)> choisir);

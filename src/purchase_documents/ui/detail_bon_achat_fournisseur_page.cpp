@@ -108,20 +108,14 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
                                                              qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId), m_ouvertureReglement(services.reglement) {
     setObjectName(QStringLiteral("detail-bon-achat-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("bill"),
                .libellePdf = QStringLiteral("PDF"),
                .pdf = [this] { ouvrirPdf(); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
-    QVBoxLayout* f = c.colonne;
+    QVBoxLayout* f = m_detail.colonne;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("bill-validate"));
     m_valider->setIcone(G::Valider);
@@ -138,9 +132,9 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
 }
 
 void DetailBonAchatFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     m_valider->setText(selon("Valider le bon d’achat", "Validate purchase bill"));
     m_valider->setAccessibleName(m_valider->text());
     m_regler->setText(selon("Régler", "Settle"));
@@ -294,25 +288,25 @@ QStringList DetailBonAchatFournisseurPage::textes() const {
             if (!l->text().isEmpty())
                 t << l->text();
     };
-    parcourir(m_contenuWidget);
+    parcourir(m_detail.contenuWidget);
     return t;
 }
 
 void DetailBonAchatFournisseurPage::afficher() {
     const bool brouillon = m_bon && m_bon->bon.estBrouillon();
     const bool valide = m_bon && m_bon->bon.estValide();
-    m_cadre->setTitle(m_bon ? m_bon->bon.reference : QString());
-    m_pdf->setVisible(m_bon.has_value());
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setVisible(brouillon);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : QString());
+    m_detail.pdf->setVisible(m_bon.has_value());
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setVisible(brouillon);
+    m_detail.menu->setEnabled(!m_occupe);
     m_valider->setVisible(brouillon);
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
     m_regler->setVisible(valide && m_bon->bon.montantRestant > kTolerance);
-    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
-                        selon("Bon d’achat introuvable.", "Purchase bill not found."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
+                               selon("Bon d’achat introuvable.", "Purchase bill not found."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -335,7 +329,7 @@ void DetailBonAchatFournisseurPage::afficher() {
         entete->contenu()->addWidget(texte(selon("Échéance : ", "Due date: ") + date(*b.dateEcheance)));
     entete->contenu()->addWidget(texte(selon("Statut : ", "Status: ") + b.statutDocumentaire));
     entete->contenu()->addWidget(texte(selon("Règlement : ", "Settlement: ") + b.etatReglement));
-    m_contenu->addWidget(entete);
+    m_detail.contenu->addWidget(entete);
 
     for (int i = 0; i < m_bon->lignes.size(); ++i) {
         const BonAchatFournisseurLigne& l = m_bon->lignes.at(i);
@@ -365,7 +359,7 @@ void DetailBonAchatFournisseurPage::afficher() {
         } else {
             c->contenu()->addWidget(textes);
         }
-        m_contenu->addWidget(c);
+        m_detail.contenu->addWidget(c);
     }
 
     if (m_prixVisibles) {
@@ -398,12 +392,12 @@ void DetailBonAchatFournisseurPage::afficher() {
         if (b.detteFournisseurId)
             totaux->contenu()->addWidget(
                 texte(selon("Dette créée : #", "Debt created: #") + QString::number(*b.detteFournisseurId)));
-        m_contenu->addWidget(totaux);
+        m_detail.contenu->addWidget(totaux);
     }
     if (!b.observations.isEmpty()) {
         Card* obs = carte();
         obs->contenu()->addWidget(texte(QStringLiteral("Observations : ") + b.observations));
-        m_contenu->addWidget(obs);
+        m_detail.contenu->addWidget(obs);
     }
 }
 

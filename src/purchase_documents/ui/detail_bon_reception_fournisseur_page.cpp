@@ -80,25 +80,18 @@ DetailBonReceptionFournisseurPage::DetailBonReceptionFournisseurPage(ServicesPag
                                                                      qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId) {
     setObjectName(QStringLiteral("detail-bon-reception-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("receipt"),
-               .libellePdf = QStringLiteral("PDF A4"),
                .pdf = [this] { executer(m_actions.pdf); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("receipt-validate"));
     m_valider->setIcone(G::Valider);
     connect(m_valider, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::valider);
-    m_cadre->setFloatingActionButton(m_valider);
-    c.colonne->addStretch(1);
+    m_detail.cadre->setFloatingActionButton(m_valider);
+    m_detail.colonne->addStretch(1);
     connectRetranslation();
     m_actions = ActionsPagesDocumentsAchat::pourReception(m_services);
     charger();
@@ -110,9 +103,9 @@ void DetailBonReceptionFournisseurPage::setActions(ActionsDetailDocumentAchat ac
 }
 
 void DetailBonReceptionFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     m_valider->setText(selon("Valider", "Validate"));
     m_valider->setAccessibleName(m_valider->text());
     afficher();
@@ -257,8 +250,8 @@ void DetailBonReceptionFournisseurPage::supprimer() {
 
 QStringList DetailBonReceptionFournisseurPage::textes() const {
     QStringList t;
-    for (int i = 0; i < m_contenu->count(); ++i) {
-        QWidget* w = m_contenu->itemAt(i)->widget();
+    for (int i = 0; i < m_detail.contenu->count(); ++i) {
+        QWidget* w = m_detail.contenu->itemAt(i)->widget();
         if (auto* label = qobject_cast<StyledLabel*>(w))
             t << label->text();
         else if (auto* carte = dynamic_cast<CarteLigneReception*>(w))
@@ -268,18 +261,18 @@ QStringList DetailBonReceptionFournisseurPage::textes() const {
 }
 
 void DetailBonReceptionFournisseurPage::afficher() {
-    m_cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
-    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
+    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.menu->setVisible(!entreesMenu().isEmpty());
     m_valider->setVisible(m_bon && m_bon->bon.estBrouillon() &&
                           m_services.autorisations.peut(P::receptionsFournisseursValider));
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
-    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -290,10 +283,10 @@ void DetailBonReceptionFournisseurPage::afficher() {
     fournisseur->setObjectName(QStringLiteral("receipt-supplier"));
     fournisseur->setTaille(16, QFont::DemiBold);
     fournisseur->setWordWrap(true);
-    m_contenu->addWidget(fournisseur);
-    m_contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
+    m_detail.contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
     if (!b.commandeFournisseurReference.isEmpty())
-        m_contenu->addWidget(
+        m_detail.contenu->addWidget(
             new StyledLabel(selon("Commande : ", "Order: ") + b.commandeFournisseurReference));
     if (b.dateValidation) {
         auto* validation = new StyledLabel(selon("Validé le : ", "Validated on ") +
@@ -301,13 +294,13 @@ void DetailBonReceptionFournisseurPage::afficher() {
                                            selon(" par ", " by ") + b.utilisateurValidationNom);
         validation->setObjectName(QStringLiteral("receipt-validated"));
         validation->setWordWrap(true);
-        m_contenu->addWidget(validation);
+        m_detail.contenu->addWidget(validation);
     }
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setFixedHeight(1);
     trait->setStyleSheet(StylesPages::filet());
-    m_contenu->addWidget(trait);
+    m_detail.contenu->addWidget(trait);
     for (int i = 0; i < m_bon->lignes.size(); ++i) {
         const BonReceptionFournisseurLigne& l = m_bon->lignes.at(i);
         const QString a = l.quantiteCommandee ? nombre(*l.quantiteCommandee) : QStringLiteral("—");
@@ -339,12 +332,12 @@ void DetailBonReceptionFournisseurPage::afficher() {
             etroites << selon("Lot : ", "Batch: ") + lot;
         auto* carte = new CarteLigneReception(l.produitNomHistorique, larges, etroites);
         carte->setObjectName(QStringLiteral("receipt-line-%1").arg(i));
-        m_contenu->addWidget(carte);
+        m_detail.contenu->addWidget(carte);
     }
     if (!b.observations.isEmpty()) {
         auto* observations = new StyledLabel(QStringLiteral("Observations : ") + b.observations);
         observations->setWordWrap(true);
-        m_contenu->addWidget(observations);
+        m_detail.contenu->addWidget(observations);
     }
 }
 

@@ -51,20 +51,13 @@ DetailCommandeFournisseurPage::DetailCommandeFournisseurPage(ServicesPagesDocume
                                                              qint64 commandeId, QWidget* parent)
     : Page(parent), m_services(services), m_id(commandeId) {
     setObjectName(QStringLiteral("detail-commande-fournisseur-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("order"),
-               .libellePdf = QStringLiteral("PDF A4"),
                .pdf = [this] { executer(m_actions.pdf); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
-    c.colonne->addStretch(1);
+    m_detail.colonne->addStretch(1);
     connectRetranslation();
     m_actions = ActionsPagesDocumentsAchat::pourCommande(m_services);
     charger();
@@ -76,9 +69,9 @@ void DetailCommandeFournisseurPage::setActions(ActionsDetailDocumentAchat action
 }
 
 void DetailCommandeFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     afficher();
 }
 
@@ -183,16 +176,16 @@ void DetailCommandeFournisseurPage::supprimer() {
 }
 
 void DetailCommandeFournisseurPage::afficher() {
-    m_cadre->setTitle(m_commande ? m_commande->commande.reference
-                                 : selon("Bon de commande", "Purchase order"));
-    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_commande ? m_commande->commande.reference
+                                        : selon("Bon de commande", "Purchase order"));
+    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_menu->setVisible(!entreesMenu().isEmpty());
-    m_squelette->suivre(m_chargement, m_erreur, m_commande.has_value(),
-                        selon("Commande introuvable.", "Purchase order not found."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_commande.has_value(),
+                               selon("Commande introuvable.", "Purchase order not found."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -203,16 +196,16 @@ void DetailCommandeFournisseurPage::afficher() {
     fournisseur->setObjectName(QStringLiteral("order-supplier"));
     fournisseur->setTaille(16, QFont::DemiBold);
     fournisseur->setWordWrap(true);
-    m_contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(fournisseur);
     auto* statut = new StyledLabel(selon("Statut : ", "Status: ") + c.statut);
     statut->setObjectName(QStringLiteral("order-status"));
-    m_contenu->addWidget(statut);
+    m_detail.contenu->addWidget(statut);
     auto* livraison = new StyledLabel(selon("Livraison prévue : ", "Expected delivery: ") +
                                       (c.dateLivraisonPrevue ? DisplayFormats::date(*c.dateLivraisonPrevue)
                                                              : selon("Non renseignée", "Not provided")));
     livraison->setObjectName(QStringLiteral("order-delivery"));
-    m_contenu->addWidget(livraison);
-    m_contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(livraison);
+    m_detail.contenu->addWidget(separateur());
     for (int i = 0; i < m_commande->lignes.size(); ++i) {
         const CommandeFournisseurLigne& l = m_commande->lignes.at(i);
         auto* textes = new QWidget;
@@ -237,21 +230,21 @@ void DetailCommandeFournisseurPage::afficher() {
         montant->setTaille(11, QFont::Bold);
         auto* rangee = new LigneAvecMontant(textes, montant);
         rangee->setObjectName(QStringLiteral("order-line-%1").arg(i));
-        m_contenu->addWidget(rangee);
+        m_detail.contenu->addWidget(rangee);
     }
-    m_contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(separateur());
     if (m_prixVisibles) {
         auto* total =
             new StyledLabel(QStringLiteral("TOTAL : ") + AffichageDocumentsAchat::montant(c.total, c.devise));
         total->setObjectName(QStringLiteral("order-total"));
         total->setTaille(12, QFont::Bold);
         total->setAlignment(Qt::AlignRight);
-        m_contenu->addWidget(total);
+        m_detail.contenu->addWidget(total);
     }
     if (!c.observations.isEmpty()) {
         auto* observations = new StyledLabel(QStringLiteral("Observations : ") + c.observations);
         observations->setWordWrap(true);
-        m_contenu->addWidget(observations);
+        m_detail.contenu->addWidget(observations);
     }
 }
 
