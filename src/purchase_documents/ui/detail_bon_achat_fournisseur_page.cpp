@@ -38,11 +38,6 @@ using AffichageDocumentsAchat::nombre;
 
 constexpr double kTolerance = 0.000001;
 
-struct Chargement {
-    std::optional<BonAchatFournisseurComplet> bon;
-    bool prixVisibles = false;
-};
-
 QString date(const QDateTime& moment) {
     return moment.date().toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -145,30 +140,14 @@ void DetailBonAchatFournisseurPage::retranslate() {
 void DetailBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
-    m_erreur.reset();
     m_chargement = true;
     BonAchatFournisseurService& service = m_services.documents->bons();
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recuperer(id), AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_bon = c.bon;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            // A failed read says why and offers to read again, rather than passing for a bill
-            // that does not exist.
-            m_bon.reset();
-            m_erreur = BackgroundTask::message(erreur);
-            m_chargement = false;
-            afficher();
-        });
+    // A failed read says why and offers to read again, rather than passing for a bill that
+    // does not exist.
+    CadreDetailDocumentAchat::lire<BonAchatFournisseurComplet>(
+        this, m_services.autorisations, [&service, id] { return service.recuperer(id); }, m_bon,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); }, true);
     afficher();
 }
 

@@ -35,11 +35,6 @@ using G = Glyphes::Glyphe;
 using P = PermissionsApplication;
 using AffichageDocumentsAchat::nombre;
 
-struct Chargement {
-    std::optional<BonReceptionFournisseurComplet> bon;
-    bool prixVisibles = false;
-};
-
 // A line's card: three lines of figures from 520 pixels of width, one figure a line below.
 class CarteLigneReception : public Card {
 public:
@@ -112,27 +107,11 @@ void DetailBonReceptionFournisseurPage::retranslate() {
 }
 
 void DetailBonReceptionFournisseurPage::charger() {
-    m_erreur.reset();
     BonReceptionFournisseurService& service = m_services.receptions;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recupererParId(id),
-                              AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_bon = c.bon;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            afficher();
-        });
+    CadreDetailDocumentAchat::lire<BonReceptionFournisseurComplet>(
+        this, m_services.autorisations, [&service, id] { return service.recupererParId(id); }, m_bon,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); });
     afficher();
 }
 
@@ -146,11 +125,7 @@ QList<QPair<QString, QString>> DetailBonReceptionFournisseurPage::entreesMenu() 
     if (valide && m_actions.creerBonAchat && a.peut(P::bonsAchatFournisseursCreer))
         entrees << qMakePair(selon("Créer un bon d’achat", "Create purchase bill"),
                              QStringLiteral("bon-achat"));
-    if (m_actions.partager)
-        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
-    if (m_actions.thermique)
-        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
-                             QStringLiteral("thermique"));
+    CadreDetailDocumentAchat::entreesPartage(entrees, m_actions);
     if (brouillon && a.peut(P::receptionsFournisseursModifier))
         entrees << qMakePair(selon("Modifier le brouillon", "Edit draft"), QStringLiteral("modifier"));
     if (brouillon && a.peut(P::receptionsFournisseursSupprimerBrouillon))
@@ -163,10 +138,8 @@ void DetailBonReceptionFournisseurPage::executerEntree(const QString& valeur) {
         ouvrirModification();
     else if (valeur == QLatin1String("supprimer"))
         supprimer();
-    else if (valeur == QLatin1String("partager"))
-        executer(m_actions.partager);
-    else if (valeur == QLatin1String("thermique"))
-        executer(m_actions.thermique);
+    else if (const auto* action = CadreDetailDocumentAchat::actionPartage(valeur, m_actions))
+        executer(*action);
     else if (valeur == QLatin1String("etiquettes"))
         executer(m_actions.etiquettes);
     else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat)

@@ -41,10 +41,6 @@ QWidget* separateur() {
     return ligne;
 }
 
-struct Chargement {
-    std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
-};
 } // namespace
 
 DetailCommandeFournisseurPage::DetailCommandeFournisseurPage(ServicesPagesDocumentsAchat services,
@@ -80,25 +76,10 @@ void DetailCommandeFournisseurPage::charger() {
     m_erreur.reset();
     afficher();
     CommandeFournisseurService& service = m_services.commandes;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recupererParId(id),
-                              AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_commande = c.commande;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            afficher();
-        });
+    CadreDetailDocumentAchat::lire<CommandeFournisseurComplete>(
+        this, m_services.autorisations, [&service, id] { return service.recupererParId(id); }, m_commande,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); });
 }
 
 QList<QPair<QString, QString>> DetailCommandeFournisseurPage::entreesMenu() const {
@@ -111,11 +92,7 @@ QList<QPair<QString, QString>> DetailCommandeFournisseurPage::entreesMenu() cons
         (!m_commande || m_commande->commande.etatReception != CommandeFournisseur::totalementRecue()))
         entrees << qMakePair(selon("Créer un bon de réception", "Create supplier receipt"),
                              QStringLiteral("reception"));
-    if (m_actions.partager)
-        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
-    if (m_actions.thermique)
-        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
-                             QStringLiteral("thermique"));
+    CadreDetailDocumentAchat::entreesPartage(entrees, m_actions);
     const bool brouillon = m_commande && m_commande->commande.estBrouillon();
     if (brouillon && a.peut(P::commandesFournisseursModifier))
         entrees << qMakePair(selon("Modifier", "Edit"), QStringLiteral("modifier"));
@@ -131,10 +108,8 @@ void DetailCommandeFournisseurPage::executerEntree(const QString& valeur) {
         ouvrirModification();
     else if (valeur == QLatin1String("supprimer"))
         supprimer();
-    else if (valeur == QLatin1String("partager"))
-        executer(m_actions.partager);
-    else if (valeur == QLatin1String("thermique"))
-        executer(m_actions.thermique);
+    else if (const auto* action = CadreDetailDocumentAchat::actionPartage(valeur, m_actions))
+        executer(*action);
     else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat) {
         m_actions.creerBonAchat(this, m_id);
     }
