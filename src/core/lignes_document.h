@@ -10,7 +10,8 @@ namespace zelvan {
 
 // Why the lines of a document refused a change. A refused change leaves the lines as they were.
 enum class RefusLignes {
-    quantiteInvalide,  // not finite, below half a unit, or not a whole number of half units
+    quantiteInvalide,  // not finite, below half a unit, or not a whole number of half units;
+                       // for a document of free quantities: not finite, or not above zero
     fractionNonVendue, // a fraction of a product counted by whole units only
     auDelaDuPlafond,   // past the line's limit: the stock at the checkout, the rest to bill...
     prixInvalide,      // not finite, or negative
@@ -33,35 +34,58 @@ struct ResultatLignes {
     }
 };
 
-// The lines of a document being written (a cart, an order, a receipt, a bill): one line per
-// product key, in order of first addition, each quantity in units on the half-unit grid. Every
-// change goes through the operations below, which hold the rules every such document shares;
-// `Politique` states what differs from one document to another:
+// What a policy may leave unsaid: lines merge on their key, and quantities keep to half units.
+template <class Politique> constexpr bool fusionSurCle() {
+    if constexpr (requires { Politique::fusion; })
+        return Politique::fusion;
+    else
+        return true;
+}
+template <class Politique> constexpr bool quantitesLibres() {
+    if constexpr (requires { Politique::quantitesLibres; })
+        return Politique::quantitesLibres;
+    else
+        return false;
+}
+
+// The lines of a document being written (a cart, an order, a receipt, a bill), in order of
+// entry, each quantity in units. Every change goes through the operations below, which hold
+// the rules every such document shares; `Politique` states what differs from one document to
+// another:
 //
-//   using Cle = ...;                                         the product key lines merge on
-//   static Cle cle(const Ligne&);
 //   static double quantite(const Ligne&);                    in units
 //   static Ligne avecQuantite(const Ligne&, double unites);
-//   static bool demiUnite(const Ligne&);                     whether it may hold half a unit
 //   static std::optional<double> plafond(const Ligne&);      the most it may hold, none: no limit
 //   static ResultatLignes refusPlafond(const Ligne&, double plafond);  the sentence past it
 //   static double montant(const Ligne&);                     after the line's own discount
 //
-// and, for the documents whose lines take them:
+// By default one line stands per product key, a second entry adding to it, and a quantity is
+// a whole number of half units, half a unit only where the line allows it:
+//
+//   using Cle = ...;                                         the product key lines merge on
+//   static Cle cle(const Ligne&);
+//   static bool demiUnite(const Ligne&);                     whether it may hold half a unit
+//
+// A document whose entries each stand as their own line says `static constexpr bool fusion =
+// false;` (no key then); one whose drafts take any quantity above zero, the half units being
+// checked only when it moves stock, says `static constexpr bool quantitesLibres = true;` (no
+// `demiUnite` then). The documents whose lines take a price and a discount add:
 //
 //   static Ligne avecPrix(const Ligne&, double prix);
 //   static Ligne avecRemise(const Ligne&, double remise);
 //   static double montantAvantRemise(const Ligne&);
 template <class Ligne, class Politique> class LignesDocument {
 public:
-    using Cle = typename Politique::Cle;
+    static constexpr bool kFusion = fusionSurCle<Politique>();
+    static constexpr bool kQuantitesLibres = quantitesLibres<Politique>();
 
     const QList<Ligne>& lignes() const { return m_lignes; }
     bool estVide() const { return m_lignes.isEmpty(); }
     qsizetype taille() const { return m_lignes.size(); }
     const Ligne& at(int index) const { return m_lignes.at(index); }
     // The place of the key's line, -1 when it has none.
-    int indexDe(const Cle& cle) const {
+    template <class P = Politique>
+    requires(kFusion) int indexDe(const typename P::Cle& cle) const {
         for (int i = 0; i < m_lignes.size(); ++i) {
             if (Politique::cle(m_lignes.at(i)) == cle)
                 return i;
@@ -69,13 +93,15 @@ public:
         return -1;
     }
 
-    // A new line at the end, or its quantity added to the line of the same key (which keeps
-    // its other fields); the quantity is checked as a typed one.
+    // A new line at the end or, where lines merge, its quantity added to the line of the same
+    // key (which keeps its other fields); the quantity is checked as a typed one.
     ResultatLignes ajouter(const Ligne& ligne) {
-        const int index = indexDe(Politique::cle(ligne));
-        if (index >= 0)
-            return definirQuantite(index,
-                                   Politique::quantite(m_lignes.at(index)) + Politique::quantite(ligne));
+        if constexpr (kFusion) {
+            const int index = indexDe(Politique::cle(ligne));
+            if (index >= 0)
+                return definirQuantite(index,
+                                       Politique::quantite(m_lignes.at(index)) + Politique::quantite(ligne));
+        }
         const ResultatLignes verdict = verifierQuantite(ligne, Politique::quantite(ligne));
         if (verdict.accepte())
             m_lignes.append(ligne);
@@ -162,10 +188,15 @@ protected:
 
 private:
     static ResultatLignes verifierQuantite(const Ligne& ligne, double quantite) {
-        if (!std::isfinite(quantite) || quantite < 0.5 || quantite * 2.0 != std::floor(quantite * 2.0))
-            return ResultatLignes::refuse(RefusLignes::quantiteInvalide);
-        if (!Politique::demiUnite(ligne) && quantite != std::floor(quantite))
-            return ResultatLignes::refuse(RefusLignes::fractionNonVendue);
+        if constexpr (kQuantitesLibres) {
+            if (!std::isfinite(quantite) || quantite <= 0)
+                return ResultatLignes::refuse(RefusLignes::quantiteInvalide);
+        } else {
+            if (!std::isfinite(quantite) || quantite < 0.5 || quantite * 2.0 != std::floor(quantite * 2.0))
+                return ResultatLignes::refuse(RefusLignes::quantiteInvalide);
+            if (!Politique::demiUnite(ligne) && quantite != std::floor(quantite))
+                return ResultatLignes::refuse(RefusLignes::fractionNonVendue);
+        }
         const std::optional<double> plafond = Politique::plafond(ligne);
         if (plafond && quantite > *plafond)
             return Politique::refusPlafond(ligne, *plafond);

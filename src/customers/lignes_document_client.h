@@ -8,28 +8,27 @@
 namespace zelvan {
 
 // A line of a customer document being written: the product's copies as the document will
-// keep them, whether the product sells by the half unit, the quantity and the proposed price.
+// keep them, the quantity and the proposed price.
 struct LigneDocumentClientSaisie {
     qint64 produitId = 0;
     QString nom;
     QString code;
     QString unite;
-    bool demiUnite = false;
     double quantite = 0.0;
     double prix = 0.0;
 };
 
-// A customer document's lines merge on the product, take half units only for a product sold by
-// the half unit, and have no limit: a quote or a pro forma moves no stock.
+// Each entry of a customer document is a line of its own, even for a product already on it; a
+// quantity is any decimal above zero (the record keeps its half units rounded); no limit: a
+// quote or a pro forma moves no stock.
 struct PolitiqueLignesDocumentClient {
-    using Cle = qint64;
-    static qint64 cle(const LigneDocumentClientSaisie& l) { return l.produitId; }
+    static constexpr bool fusion = false;
+    static constexpr bool quantitesLibres = true;
     static double quantite(const LigneDocumentClientSaisie& l) { return l.quantite; }
     static LigneDocumentClientSaisie avecQuantite(LigneDocumentClientSaisie l, double unites) {
         l.quantite = unites;
         return l;
     }
-    static bool demiUnite(const LigneDocumentClientSaisie& l) { return l.demiUnite; }
     static std::optional<double> plafond(const LigneDocumentClientSaisie&) { return std::nullopt; }
     static ResultatLignes refusPlafond(const LigneDocumentClientSaisie&, double) { return {}; }
     static double montant(const LigneDocumentClientSaisie& l) { return l.quantite * l.prix; }
@@ -42,8 +41,7 @@ struct PolitiqueLignesDocumentClient {
 // The lines of the customer-document form.
 class LignesDocumentClient : public LignesDocument<LigneDocumentClientSaisie, PolitiqueLignesDocumentClient> {
 public:
-    // The product's line, or its quantity added to it (the line keeps its price); the whole
-    // entry is refused when its price is not valid.
+    // The entry as a new line; the whole entry is refused when its price is not valid.
     ResultatLignes ajouterSaisie(const LigneDocumentClientSaisie& ligne) {
         if (!std::isfinite(ligne.prix) || ligne.prix < 0)
             return ResultatLignes::refuse(RefusLignes::prixInvalide, QStringLiteral("Prix invalide."),

@@ -156,23 +156,16 @@ BonReceptionFournisseur BonReceptionFournisseurService::creerBrouillon(
             bon.dateReception = moment;
             bon.createdAt = moment;
             bon.updatedAt = moment;
-            QVariantMap valeurs = bon.toMap();
-            valeurs.insert(QStringLiteral("dateReception"), maintenant);
-            valeurs.insert(QStringLiteral("createdAt"), maintenant);
-            valeurs.insert(QStringLiteral("updatedAt"), maintenant);
-            bon.id = txn.insert(QStringLiteral("bons_reception_fournisseurs"), valeurs);
+            bon.id = txn.insert(
+                QStringLiteral("bons_reception_fournisseurs"),
+                ReferenceDocumentAchat::horodater(bon.toMap(), QStringLiteral("dateReception"), maintenant));
             insererLignes(txn, *bon.id, lignes);
             return bon;
         },
         [&](DatabaseExecutor& lecture) -> std::optional<BonReceptionFournisseur> {
-            const auto id = lecture.scalar(
-                QStringLiteral("SELECT id FROM bons_reception_fournisseurs WHERE entrepriseId = ? AND "
-                               "etablissementId = ? AND reference = ?"),
-                {bon.entrepriseId, bon.etablissementId, bon.reference});
-            if (!id)
-                return std::nullopt;
-            bon.id = id->toLongLong();
-            return bon;
+            bon.id = ReferenceDocumentAchat::idStocke(lecture, QStringLiteral("bons_reception_fournisseurs"),
+                                                      bon.entrepriseId, bon.etablissementId, bon.reference);
+            return bon.id ? std::optional<BonReceptionFournisseur>(bon) : std::nullopt;
         });
 }
 

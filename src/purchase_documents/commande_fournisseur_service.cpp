@@ -135,24 +135,17 @@ CommandeFournisseur CommandeFournisseurService::creerBrouillon(
             commande.dateCommande = moment;
             commande.createdAt = moment;
             commande.updatedAt = moment;
-            QVariantMap valeurs = commande.toMap();
-            // The clock's own text, to the microsecond: the list sorts on it.
-            valeurs.insert(QStringLiteral("dateCommande"), maintenant);
-            valeurs.insert(QStringLiteral("createdAt"), maintenant);
-            valeurs.insert(QStringLiteral("updatedAt"), maintenant);
-            commande.id = txn.insert(QStringLiteral("commandes_fournisseurs"), valeurs);
+            commande.id = txn.insert(QStringLiteral("commandes_fournisseurs"),
+                                     ReferenceDocumentAchat::horodater(
+                                         commande.toMap(), QStringLiteral("dateCommande"), maintenant));
             remplacerLignes(txn, *commande.id, lignes);
             return commande;
         },
         [&](DatabaseExecutor& lecture) -> std::optional<CommandeFournisseur> {
-            const auto id = lecture.scalar(
-                QStringLiteral("SELECT id FROM commandes_fournisseurs WHERE entrepriseId = ? AND "
-                               "etablissementId = ? AND reference = ?"),
-                {commande.entrepriseId, commande.etablissementId, commande.reference});
-            if (!id)
-                return std::nullopt;
-            commande.id = id->toLongLong();
-            return commande;
+            commande.id = ReferenceDocumentAchat::idStocke(lecture, QStringLiteral("commandes_fournisseurs"),
+                                                           commande.entrepriseId, commande.etablissementId,
+                                                           commande.reference);
+            return commande.id ? std::optional<CommandeFournisseur>(commande) : std::nullopt;
         });
 }
 

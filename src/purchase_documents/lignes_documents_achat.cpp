@@ -100,7 +100,6 @@ ResultatLignes LignesBonAchat::ajouterSaisie(const Produit& produit, double quan
     if (const ResultatLignes verdict = verifierEntree(quantite, prix, remise); !verdict.accepte())
         return verdict;
     LigneFactureSaisie saisie;
-    saisie.demiUnite = produit.venteDemiUnite;
     saisie.ligne.produitId = produit.id;
     saisie.ligne.produitNomHistorique = produit.nom;
     saisie.ligne.uniteHistorique = produit.unite;

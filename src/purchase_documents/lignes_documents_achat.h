@@ -7,8 +7,6 @@
 
 #include <QString>
 #include <optional>
-#include <tuple>
-#include <utility>
 
 namespace zelvan {
 
@@ -28,20 +26,17 @@ struct LigneCommandeSaisie {
     double remise = 0;
 };
 
-// An order's lines merge on the product (a line without one stands alone, by its copies),
-// take half units only for a product sold by the half unit, have no limit, and carry a price
-// and a discount of their own.
+// Each entry of an order is a line of its own, even for a product already on it; a quantity is
+// any decimal above zero (an order moves no stock); no limit; each line carries a price and a
+// discount of its own.
 struct PolitiqueLignesCommande {
-    using Cle = std::pair<qint64, QString>;
-    static Cle cle(const LigneCommandeSaisie& l) {
-        return l.produit ? Cle{l.produit->id.value_or(0), QString()} : Cle{0, l.nom + QChar(0x1f) + l.code};
-    }
+    static constexpr bool fusion = false;
+    static constexpr bool quantitesLibres = true;
     static double quantite(const LigneCommandeSaisie& l) { return l.quantite; }
     static LigneCommandeSaisie avecQuantite(LigneCommandeSaisie l, double unites) {
         l.quantite = unites;
         return l;
     }
-    static bool demiUnite(const LigneCommandeSaisie& l) { return !l.produit || l.produit->venteDemiUnite; }
     static std::optional<double> plafond(const LigneCommandeSaisie&) { return std::nullopt; }
     static ResultatLignes refusPlafond(const LigneCommandeSaisie&, double) { return {}; }
     static double montantAvantRemise(const LigneCommandeSaisie& l) { return l.quantite * l.prix; }
@@ -61,38 +56,30 @@ class LignesCommandeFournisseur : public LignesDocument<LigneCommandeSaisie, Pol
 public:
     // A line of the saved order, kept as it was saved: it is not checked again until changed.
     void reprendre(const LigneCommandeSaisie& ligne) { m_lignes.append(ligne); }
-    // The entry of the line fields: the product's line, or its quantity added to the product's
-    // line (which keeps its price and discount). The whole entry is refused when its price is
-    // not valid or its discount exceeds its amount.
+    // The entry of the line fields, as a new line. The whole entry is refused when its price
+    // is not valid or its discount exceeds its amount.
     ResultatLignes ajouterSaisie(const Produit& produit, double quantite, double prix, double remise);
 };
 
-// A line of a goods receipt being written, with what the line's product allows.
+// A line of a goods receipt being written.
 struct LigneReceptionSaisie {
     BonReceptionFournisseurLigne ligne;
-    bool demiUnite = false;
 
     // What the order line has not brought yet; none for a line outside the order.
     std::optional<double> resteCommande() const;
 };
 
-// A receipt's lines merge on the order line they receive, or, outside the order, on the
-// product and its lot; half units only for a product sold by the half unit; a line of the order never
-// above what the order has not brought yet.
+// Each entry of a receipt is a line of its own (several lines may hold one product); a draft
+// takes any quantity above zero, the half units being checked when the receipt is validated; a
+// line of the order never above what the order has not brought yet.
 struct PolitiqueLignesReception {
-    // The order line's id (0 outside the order); outside the order, the product's id and the
-    // lot number, so that two lots of one product stay two lines.
-    using Cle = std::tuple<qint64, qint64, QString>;
-    static Cle cle(const LigneReceptionSaisie& l) {
-        return l.ligne.commandeFournisseurLigneId ? Cle{*l.ligne.commandeFournisseurLigneId, 0, QString()}
-                                                  : Cle{0, l.ligne.produitId, l.ligne.numeroLot.trimmed()};
-    }
+    static constexpr bool fusion = false;
+    static constexpr bool quantitesLibres = true;
     static double quantite(const LigneReceptionSaisie& l) { return l.ligne.quantiteRecue; }
     static LigneReceptionSaisie avecQuantite(LigneReceptionSaisie l, double unites) {
         l.ligne.quantiteRecue = unites;
         return l;
     }
-    static bool demiUnite(const LigneReceptionSaisie& l) { return l.demiUnite; }
     static std::optional<double> plafond(const LigneReceptionSaisie& l);
     static ResultatLignes refusPlafond(const LigneReceptionSaisie& l, double plafond);
     static double montant(const LigneReceptionSaisie& l) {
@@ -113,27 +100,21 @@ public:
     static QString messageDepasse(const QString& nom, double restant, bool francais = true);
 };
 
-// A line of a purchase bill being written, with what the line's product allows and, for a
-// line drawn from a goods receipt, what is left to bill on it.
+// A line of a purchase bill being written with, for a line drawn from a goods receipt, what is
+// left to bill on it.
 struct LigneFactureSaisie {
     BonAchatFournisseurLigne ligne;
-    bool demiUnite = false;
     std::optional<double> resteAFacturer;
 };
 
-// A bill's lines merge on the receipt line they bill, or, outside a receipt, on the product;
-// half units only for a product sold by the half unit; a receipt's line never above what it
-// has left to bill; each line takes a price and a discount of its own.
+// Each entry of a bill is a line of its own; any quantity above zero (a bill moves no stock); a
+// receipt's line never above what it has left to bill; each line takes a price and a discount
+// of its own.
 struct PolitiqueLignesFacture {
-    // The receipt line's id (0 outside a receipt), the product's id (0 for a receipt line).
-    using Cle = std::pair<qint64, qint64>;
-    static Cle cle(const LigneFactureSaisie& l) {
-        return l.ligne.bonReceptionFournisseurLigneId ? Cle{*l.ligne.bonReceptionFournisseurLigneId, 0}
-                                                      : Cle{0, l.ligne.produitId.value_or(0)};
-    }
+    static constexpr bool fusion = false;
+    static constexpr bool quantitesLibres = true;
     static double quantite(const LigneFactureSaisie& l) { return l.ligne.quantite; }
     static LigneFactureSaisie avecQuantite(LigneFactureSaisie l, double unites);
-    static bool demiUnite(const LigneFactureSaisie& l) { return l.demiUnite; }
     static std::optional<double> plafond(const LigneFactureSaisie& l) {
         return l.resteAFacturer ? std::optional<double>(*l.resteAFacturer + kToleranceResteAchat)
                                 : std::nullopt;

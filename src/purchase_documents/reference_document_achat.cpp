@@ -18,4 +18,22 @@ QString ReferenceDocumentAchat::generer(DatabaseExecutor& transaction, const QSt
                                         CompteurReferences::prochainNumeroIndexe(transaction, serie, 6), 6);
 }
 
+QVariantMap ReferenceDocumentAchat::horodater(QVariantMap valeurs, const QString& colonneDate,
+                                              const QString& maintenant) {
+    valeurs.insert(colonneDate, maintenant);
+    valeurs.insert(QStringLiteral("createdAt"), maintenant);
+    valeurs.insert(QStringLiteral("updatedAt"), maintenant);
+    return valeurs;
+}
+
+std::optional<qint64> ReferenceDocumentAchat::idStocke(DatabaseExecutor& lecture, const QString& table,
+                                                       qint64 entrepriseId, qint64 etablissementId,
+                                                       const QString& reference) {
+    const auto id = lecture.scalar(
+        QStringLiteral("SELECT id FROM %1 WHERE entrepriseId = ? AND etablissementId = ? AND reference = ?")
+            .arg(table),
+        {entrepriseId, etablissementId, reference});
+    return id ? std::optional<qint64>(id->toLongLong()) : std::nullopt;
+}
+
 } // namespace zelvan

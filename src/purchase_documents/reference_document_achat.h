@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 
 namespace zelvan {
 
@@ -22,6 +24,16 @@ public:
     // of the creation moment.
     static QString generer(DatabaseExecutor& transaction, const QString& table, const QString& prefixe,
                            qint64 entrepriseId, qint64 etablissementId, int annee);
+
+    // A new document's row: `valeurs` with its date column, its creation and its change set to
+    // the clock's own text, to the microsecond (the lists sort on it).
+    static QVariantMap horodater(QVariantMap valeurs, const QString& colonneDate, const QString& maintenant);
+
+    // The id of the row of `table` that carries `reference` in that establishment; none when no
+    // such row was stored. A creation whose commit has an unknown outcome looks its row up by it.
+    static std::optional<qint64> idStocke(DatabaseExecutor& lecture, const QString& table,
+                                          qint64 entrepriseId, qint64 etablissementId,
+                                          const QString& reference);
 };
 
 } // namespace zelvan

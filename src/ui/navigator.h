@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QVariant>
 #include <functional>
 
 namespace zelvan {
@@ -21,6 +22,24 @@ public:
     static Navigator* of(const QWidget* widget);
 
     void push(QWidget* page, ResultCallback onResult = {});
+    // Pushes the page `fabrique()` makes above `depuis`'s route and hands its result to
+    // `surResultat` only while `depuis` still lives; outside a navigator nothing is made and
+    // the answer is false.
+    template <class Fabrique>
+    static bool ouvrirDepuis(QWidget* depuis, Fabrique&& fabrique, ResultCallback surResultat = {}) {
+        Navigator* navigateur = of(depuis);
+        if (!navigateur)
+            return false;
+        ResultCallback rappel;
+        if (surResultat)
+            rappel = [garde = QPointer<QWidget>(depuis),
+                      surResultat = std::move(surResultat)](const QVariant& resultat) {
+                if (garde)
+                    surResultat(resultat);
+            };
+        navigateur->push(std::forward<Fabrique>(fabrique)(), std::move(rappel));
+        return true;
+    }
     // Replaces the top page (the replaced page is deleted).
     void pushReplacement(QWidget* page);
     // Replaces the whole stack with `page`.

@@ -296,8 +296,6 @@ TEST_F(DocumentsClientsPagesTest, OpenedForACustomerTheListAndTheEntryPageKeepTo
 TEST_F(DocumentsClientsPagesTest, TheEntryPageChecksItsLinesAndNumbersThemInOrder) {
     const qint64 awa = client(QStringLiteral("Awa Diallo"));
     const qint64 cahier = produit(QStringLiteral("Cahier"), 1500.4);
-    // Sold by the half unit: "1,5" is a quantity of it, not of the others.
-    db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1 WHERE id = ?"), {cahier});
     const qint64 stylo = produit(QStringLiteral("Stylo"), 250);
     const qint64 gomme = produit(QStringLiteral("Gomme"), 100);
     produit(QStringLiteral("Règle retirée"), 300, false);
@@ -354,17 +352,16 @@ TEST_F(DocumentsClientsPagesTest, TheEntryPageChecksItsLinesAndNumbersThemInOrde
         page->ajouter();
     }
     ASSERT_EQ(page->lignes().size(), 3);
-    // A second entry of a product adds to its line; half a unit of one sold whole is refused.
+    // The same product again is a line of its own, and any decimal is a quantity, whatever the
+    // product sells by; that line goes again before the capture.
     page->choisirProduit(stylo);
+    page->champQuantite()->setText(QStringLiteral("1,3"));
     page->ajouter();
+    ASSERT_EQ(page->lignes().size(), 4);
+    EXPECT_DOUBLE_EQ(page->lignes().at(1).quantite, 1);
+    EXPECT_DOUBLE_EQ(page->lignes().at(3).quantite, 1.3);
+    page->retirer(3);
     ASSERT_EQ(page->lignes().size(), 3);
-    EXPECT_DOUBLE_EQ(page->lignes().at(1).quantite, 2);
-    page->choisirProduit(gomme);
-    page->champQuantite()->setText(QStringLiteral("1,5"));
-    page->ajouter();
-    EXPECT_EQ(barre(), AjouterDocumentClientPage::messageLigneInvalide());
-    EXPECT_DOUBLE_EQ(page->lignes().at(2).quantite, 1);
-    page->champQuantite()->setText(QStringLiteral("1"));
     test::verifierNomsAccessibles(page);
     capturer(fenetre.get(), QStringLiteral("customer-document-entry"));
     // The first line's bin, then the rest are numbered from 0 in their shown order.
@@ -635,12 +632,6 @@ TEST_F(DocumentsClientsPagesTest, ProFormasAnInvoiceAndACashDepositThroughThePag
     const qint64 savon = db().rawInsert(QStringLiteral(
         "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, actif, entrepriseId, "
         "etablissementId) VALUES ('Savon de scénario', 'Scénario', 600, 1500, 10, 20, 1, 1, 1)"));
-    // A second product, sold by the half unit: a document keeps one line per product.
-    db().rawInsert(QStringLiteral(
-        "INSERT INTO produits (nom, categorie, prixAchat, prixVente, stock, stockX2, actif, venteDemiUnite, "
-        "entrepriseId, etablissementId) VALUES ('Lessive de scénario', 'Scénario', 400, 1000, 10, 20, 1, 1, "
-        "1, "
-        "1)"));
     const qint64 ngo = client(QStringLiteral("Mme Ngo"));
     racine.caisse().caisse().ouvrirCaisse(QStringLiteral("Scénario"), 10000);
     const QString annee = QString::number(racine.horloge().aujourdhui().year());
@@ -654,14 +645,12 @@ TEST_F(DocumentsClientsPagesTest, ProFormasAnInvoiceAndACashDepositThroughThePag
     ASSERT_TRUE(test::attendre([&] { return !liste->chargement(); }));
 
     struct Ligne {
-        QString recherche;
         double quantite;
         QString quantiteTapee;
         QString prix;
     };
-    const QList<Ligne> lignes{
-        {QStringLiteral("savon"), 2, QStringLiteral("2"), QStringLiteral("1500")},
-        {QStringLiteral("lessive"), 1.5, QStringLiteral("1,5"), QStringLiteral("1000")}};
+    const QList<Ligne> lignes{{2, QStringLiteral("2"), QStringLiteral("1500")},
+                              {1.5, QStringLiteral("1,5"), QStringLiteral("1000")}};
     // "Nouveau", the type, the customer, the lines through the product picker, "Créer le brouillon".
     const auto creer = [&](const QString& type) -> DocumentClient {
         test::cliquer(liste, QStringLiteral("documents-new"));
@@ -680,11 +669,11 @@ TEST_F(DocumentsClientsPagesTest, ProFormasAnInvoiceAndACashDepositThroughThePag
             EXPECT_NE(choix, nullptr);
             if (!choix)
                 return {};
-            QTest::keyClicks(choix->recherche()->lineEdit(), l.recherche);
+            QTest::keyClicks(choix->recherche()->lineEdit(), QStringLiteral("savon"));
             EXPECT_EQ(choix->modele()->rowCount(), 1);
             choix->choisir(0);
             EXPECT_EQ(courante(), saisie);
-            EXPECT_EQ(saisie->champPrix()->text(), l.prix);
+            EXPECT_EQ(saisie->champPrix()->text(), QStringLiteral("1500"));
             saisie->champQuantite()->lineEdit()->selectAll();
             QTest::keyClicks(saisie->champQuantite()->lineEdit(), l.quantiteTapee);
             saisie->champPrix()->lineEdit()->selectAll();

@@ -340,8 +340,6 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     const qint64 premiere = recevoir(10, 100);
     const qint64 seconde = recevoir(5, 80);
     const qint64 autreReception = recevoir(3, 90, autre);
-    // Rice sells by the half unit: "2,5" is a quantity of it.
-    db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1"));
 
     auto* form = ouvrirEtAttendre(new AjouterBonAchatFournisseurPage(
         pages(), OrigineBonAchat{std::nullopt, {premiere, autreReception, seconde}, std::nullopt}));
@@ -379,6 +377,7 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
          AjouterBonAchatFournisseurPage::messageDepasse("Riz"),
          {}},
         {"a decimal comma and a skipped line", QStringLiteral("2,5"), QStringLiteral("0"), {}, {2.5}},
+        {"no whole number of half units", QStringLiteral("2,3"), QStringLiteral("0,7"), {}, {2.3, 0.7}},
         {"both", QStringLiteral("10"), QStringLiteral("5"), {}, {10, 5}},
     };
     for (const Cas& c : cas) {
@@ -436,6 +435,17 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     direct->boutonAjouter()->click();
     ASSERT_EQ(direct->lignes().size(), 1);
     EXPECT_DOUBLE_EQ(direct->lignes()[0].totalLigne, 0);
+    // The same product again is a line of its own.
+    direct->choisirProduit(produit);
+    direct->champPrix()->setText(QStringLiteral("100"));
+    direct->champQuantite()->setText(QStringLiteral("1,3"));
+    direct->champRemiseLigne()->setText(QStringLiteral("0"));
+    direct->boutonAjouter()->click();
+    ASSERT_EQ(direct->lignes().size(), 2);
+    EXPECT_DOUBLE_EQ(direct->lignes()[0].quantite, 3);
+    EXPECT_DOUBLE_EQ(direct->lignes()[1].quantite, 1.3);
+    EXPECT_DOUBLE_EQ(direct->lignes()[1].totalLigne, 130);
+    direct->retirerLigne(1);
     direct->retirerLigne(0);
     EXPECT_TRUE(direct->lignes().isEmpty());
 }

@@ -1,7 +1,10 @@
+#include "core/commit_echoue_exception.h"
 #include "core/permission_refusee_exception.h"
 #include "documents_achat_fixture.h"
 #include "purchase_documents/assistant_zelvan_preparation_reapprovisionnement.h"
+#include "support/vfs_de_panne.h"
 
+#include <functional>
 #include <limits>
 
 using namespace zelvan;
@@ -198,5 +201,65 @@ TEST(PreparationReapprovisionnement, TheCommonSupplierIsTheOneEveryLineNames) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         EXPECT_EQ(Proposition{c.lignes}.fournisseurCommunId(), c.commun);
+    }
+}
+
+namespace {
+
+// The same, on a file layer that fails the disk the way the tests ask.
+class CreationIncertaineTest : public test::DocumentsAchatTest {
+protected:
+    test::VfsDePanne disque;
+};
+
+} // namespace
+
+TEST_F(CreationIncertaineTest, AnOrderOrAReceiptKeptByTheDiskIsFoundByItsReference) {
+    const qint64 riz = article(QStringLiteral("Riz"), 0, 0, 100);
+    struct Cas {
+        const char* nom;
+        const char* table;
+        std::function<std::pair<std::optional<qint64>, QString>()> creer;
+    };
+    const QList<Cas> cas{
+        {"a receipt", "bons_reception_fournisseurs",
+         [&] {
+             const BonReceptionFournisseur b = receptions.creerBrouillon(
+                 std::nullopt, fournisseurId, {ligneLibre(riz, QStringLiteral("Riz"), 2, 100)}, {});
+             return std::pair{b.id, b.reference};
+         }},
+        {"an order", "commandes_fournisseurs",
+         [&] {
+             const CommandeFournisseur c = commandes.creerBrouillon(
+                 std::nullopt, fournisseurId, {ligneCommande(riz, QStringLiteral("Riz"), 2, 100)}, {}, 0);
+             return std::pair{c.id, c.reference};
+         }},
+    };
+    // The commit's sync fails and its log stays: the row is on the disk at the next opening,
+    // and the creation answers with it instead of a false failure.
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const int pannesAvant = disque.pannesDonnees();
+        disque.echouerSyncJournal();
+        disque.garderJournal();
+        const auto [id, reference] = c.creer();
+        EXPECT_GT(disque.pannesDonnees(), pannesAvant) << "the fault was never hit";
+        disque.garderJournal(false);
+        ASSERT_TRUE(id.has_value());
+        EXPECT_FALSE(reference.isEmpty());
+        EXPECT_EQ(valeur(QStringLiteral("SELECT id FROM %1 WHERE reference = ?").arg(QLatin1String(c.table)),
+                         {reference})
+                      .toLongLong(),
+                  *id);
+    }
+    // The sync fails and the row is lost: a failure, and nothing stored.
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const qint64 avant =
+            valeur(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toLongLong();
+        disque.echouerSyncJournal();
+        EXPECT_THROW(c.creer(), CommitEchoueException);
+        EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toLongLong(),
+                  avant);
     }
 }

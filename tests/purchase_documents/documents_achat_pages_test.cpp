@@ -212,8 +212,6 @@ TEST_F(DocumentsAchatPagesTest, TheReceiptFormTakesWhatRemainsAndChecksWhatIsTyp
     toutC.prixAchatUnitaire = 100;
     receptions().valider(*receptions().creerBrouillon(commande.id, fournisseurId, {toutC}, {}).id);
 
-    // A sells by the half unit, B by whole units only.
-    db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1 WHERE id = ?"), {a});
     auto* form = ouvrirEtAttendre(new AjouterBonReceptionFournisseurPage(pages(), commande.id, std::nullopt));
     ASSERT_EQ(form->lignes().size(), 2);
     const qint64 ligneA = *lue.lignes.at(0).id;
@@ -243,8 +241,6 @@ TEST_F(DocumentsAchatPagesTest, TheReceiptFormTakesWhatRemainsAndChecksWhatIsTyp
         {"negative", "-1", "5", "LB-1", AjouterBonReceptionFournisseurPage::messageQuantiteInvalide("A")},
         {"every line at zero", "0", "0", "LB-1", AjouterBonReceptionFournisseurPage::messageAucuneQuantite()},
         {"a lot-tracked line without lot", "10", "2", "  ", AchatService::messageNumeroLot("B")},
-        {"half a unit of a product sold whole", "0", "1,5", "LB-1",
-         AjouterBonReceptionFournisseurPage::messageQuantiteInvalide("B")},
         {"2,5 where 10 remain", "2,5", "0", "", {}},
     };
     for (const Cas& k : cas) {
@@ -261,6 +257,17 @@ TEST_F(DocumentsAchatPagesTest, TheReceiptFormTakesWhatRemainsAndChecksWhatIsTyp
             message = e.message();
         }
         EXPECT_EQ(message, k.message);
+    }
+    // A draft takes a quantity that is no whole number of half units, of a product sold whole
+    // too: only the validation refuses it.
+    form->champQuantiteLigne(ligneA)->setText(QStringLiteral("2,3"));
+    form->champQuantiteLigne(ligneB)->setText(QStringLiteral("1,5"));
+    form->champLotLigne(ligneB)->setText(QStringLiteral("LB-1"));
+    {
+        const auto lignes = form->lignesAEnregistrer();
+        ASSERT_EQ(lignes.size(), 2);
+        EXPECT_DOUBLE_EQ(lignes.at(0).quantiteRecue, 2.3);
+        EXPECT_DOUBLE_EQ(lignes.at(1).quantiteRecue, 1.5);
     }
     // The refusal reaches the bar as its message alone.
     form->champQuantiteLigne(ligneA)->setText(QStringLiteral("12"));
@@ -402,9 +409,7 @@ TEST_F(DocumentsAchatPagesTest, AnOrderEditKeepsALineWhoseProductWasDeleted) {
     EXPECT_EQ(apres.lignes.at(1).produitNomHistorique, QStringLiteral("D"));
     EXPECT_FALSE(apres.lignes.at(1).produitId.has_value());
 
-    // Adding a line: refused without a product, then accepted and the fields reset; half a
-    // unit only of a product sold by the half unit.
-    db().execute(QStringLiteral("UPDATE produits SET venteDemiUnite = 1 WHERE id = ?"), {a});
+    // Adding a line: refused without a product, then accepted and the fields reset.
     auto* nouveau = ouvrirEtAttendre(new AjouterCommandeFournisseurPage(pages()));
     nouveau->boutonAjouter()->click();
     EXPECT_EQ(barre(), AjouterCommandeFournisseurPage::messageEntreeInvalide());
@@ -421,18 +426,16 @@ TEST_F(DocumentsAchatPagesTest, AnOrderEditKeepsALineWhoseProductWasDeleted) {
     EXPECT_EQ(nouveau->champQuantite()->text(), QStringLiteral("1"));
     EXPECT_EQ(nouveau->champRemise()->text(), QStringLiteral("0"));
     EXPECT_TRUE(nouveau->champPrix()->text().isEmpty());
-    // A second entry of the product adds to its line, at the line's price.
+    // The same product again is a line of its own at its own price, and an order takes any
+    // decimal quantity, whatever the product sells by.
     nouveau->choisirProduit(a);
-    nouveau->champQuantite()->setText(QStringLiteral("2"));
+    nouveau->champPrix()->setText(QStringLiteral("11 000"));
+    nouveau->champQuantite()->setText(QStringLiteral("2,3"));
     nouveau->boutonAjouter()->click();
-    ASSERT_EQ(nouveau->lignes().size(), 1);
-    EXPECT_DOUBLE_EQ(nouveau->lignes().at(0).quantite, 3.5);
-    EXPECT_DOUBLE_EQ(nouveau->lignes().at(0).prix, 12000);
-    nouveau->choisirProduit(b);
-    nouveau->champQuantite()->setText(QStringLiteral("1,5"));
-    nouveau->boutonAjouter()->click();
-    EXPECT_EQ(barre(), AjouterCommandeFournisseurPage::messageEntreeInvalide());
-    EXPECT_EQ(nouveau->lignes().size(), 1);
+    ASSERT_EQ(nouveau->lignes().size(), 2);
+    EXPECT_DOUBLE_EQ(nouveau->lignes().at(0).quantite, 1.5);
+    EXPECT_DOUBLE_EQ(nouveau->lignes().at(1).quantite, 2.3);
+    EXPECT_DOUBLE_EQ(nouveau->lignes().at(1).prix, 11000);
     // No supplier chosen: saving does nothing.
     nouveau->fournisseur()->setValeur(QVariant());
     nouveau->boutonEnregistrer()->click();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 using namespace zelvan;
@@ -19,10 +20,8 @@ Produit produit(qint64 id, bool demiUnite = false) {
 }
 
 // A line of the order the receipt receives: `commandee` ordered, `deja` already received.
-LigneReceptionSaisie ligneCommandee(qint64 ligneId, double quantite, double commandee, double deja,
-                                    bool demiUnite = false) {
+LigneReceptionSaisie ligneCommandee(qint64 ligneId, double quantite, double commandee, double deja) {
     LigneReceptionSaisie s;
-    s.demiUnite = demiUnite;
     s.ligne.commandeFournisseurLigneId = ligneId;
     s.ligne.produitId = 100 + ligneId;
     s.ligne.produitNomHistorique = QStringLiteral("Riz");
@@ -34,10 +33,8 @@ LigneReceptionSaisie ligneCommandee(qint64 ligneId, double quantite, double comm
 }
 
 // A line received outside the order.
-LigneReceptionSaisie ligneLibre(qint64 produitId, double quantite, const QString& lot = {},
-                                bool demiUnite = false) {
+LigneReceptionSaisie ligneLibre(qint64 produitId, double quantite, const QString& lot = {}) {
     LigneReceptionSaisie s;
-    s.demiUnite = demiUnite;
     s.ligne.produitId = produitId;
     s.ligne.produitNomHistorique = QStringLiteral("Sucre");
     s.ligne.quantiteRecue = quantite;
@@ -47,10 +44,8 @@ LigneReceptionSaisie ligneLibre(qint64 produitId, double quantite, const QString
 }
 
 // A receipt line billed: `reste` left to bill on it.
-LigneFactureSaisie ligneFacturee(qint64 receptionLigneId, double quantite, double reste,
-                                 bool demiUnite = false) {
+LigneFactureSaisie ligneFacturee(qint64 receptionLigneId, double quantite, double reste) {
     LigneFactureSaisie s;
-    s.demiUnite = demiUnite;
     s.resteAFacturer = reste;
     s.ligne.produitId = 7;
     s.ligne.produitNomHistorique = QStringLiteral("Huile");
@@ -85,44 +80,30 @@ void verifier(const std::vector<Cas<Lignes>>& cas, Quantite quantite) {
 
 } // namespace
 
-TEST(LignesCommandeFournisseur, EntriesMergeOnTheProductWithinItsUnits) {
+TEST(LignesCommandeFournisseur, EachEntryIsALineOfItsOwnOfAnyQuantity) {
     using L = LignesCommandeFournisseur;
     const std::vector<Cas<L>> cas{
-        {"a second entry of a product adds to its line",
+        {"a second entry of a product is a line of its own",
          [](L& l) {
              l.ajouterSaisie(produit(1), 2, 100, 0);
              return l.ajouterSaisie(produit(1), 3, 120, 10);
          },
          {},
-         {5}},
-        {"two products, two lines",
-         [](L& l) {
-             l.ajouterSaisie(produit(1), 2, 100, 0);
-             return l.ajouterSaisie(produit(2), 1, 100, 0);
-         },
-         {},
-         {2, 1}},
-        {"half a unit of a product sold by the half unit",
-         [](L& l) { return l.ajouterSaisie(produit(3, true), 1.5, 100, 0); },
-         {},
-         {1.5}},
+         {2, 3}},
         {"half a unit of a product sold whole",
          [](L& l) { return l.ajouterSaisie(produit(1), 1.5, 100, 0); },
-         RefusLignes::fractionNonVendue,
-         {}},
-        {"a half added to a whole product's line leaves it",
-         [](L& l) {
-             l.ajouterSaisie(produit(1), 1, 100, 0);
-             return l.ajouterSaisie(produit(1), 0.5, 100, 0);
-         },
-         RefusLignes::fractionNonVendue,
-         {1}},
+         {},
+         {1.5}},
         {"off the half-unit grid",
          [](L& l) { return l.ajouterSaisie(produit(3, true), 1.25, 100, 0); },
-         RefusLignes::quantiteInvalide,
-         {}},
+         {},
+         {1.25}},
         {"nothing ordered",
          [](L& l) { return l.ajouterSaisie(produit(1), 0, 100, 0); },
+         RefusLignes::quantiteInvalide,
+         {}},
+        {"a quantity beyond numbers",
+         [](L& l) { return l.ajouterSaisie(produit(1), std::numeric_limits<double>::infinity(), 100, 0); },
          RefusLignes::quantiteInvalide,
          {}},
         {"a negative price",
@@ -137,7 +118,7 @@ TEST(LignesCommandeFournisseur, EntriesMergeOnTheProductWithinItsUnits) {
          [](L& l) { return l.ajouterSaisie(produit(1), 2, 100, 201); },
          RefusLignes::remiseInvalide,
          {}},
-        {"two lines of deleted products stay apart",
+        {"lines of deleted products kept as saved",
          [](L& l) {
              l.reprendre({std::nullopt, QStringLiteral("Ancien"), QStringLiteral("A"), {}, 2, 10, 0});
              l.reprendre({std::nullopt, QStringLiteral("Autre"), QStringLiteral("B"), {}, 3, 10, 0});
@@ -148,13 +129,13 @@ TEST(LignesCommandeFournisseur, EntriesMergeOnTheProductWithinItsUnits) {
     };
     verifier(cas, [](const LigneCommandeSaisie& l) { return l.quantite; });
 
-    // The merged line keeps its price and discount; the totals take the global discount.
+    // Each line keeps its price and discount; the totals take the global discount.
     L lignes;
     ASSERT_TRUE(lignes.ajouterSaisie(produit(1), 2, 100, 50).accepte());
-    ASSERT_TRUE(lignes.ajouterSaisie(produit(1), 1, 999, 0).accepte());
+    ASSERT_TRUE(lignes.ajouterSaisie(produit(1), 1, 100, 0).accepte());
     ASSERT_TRUE(lignes.ajouterSaisie(produit(2), 1, 150, 0).accepte());
-    EXPECT_EQ(lignes.at(0).prix, 100);
     EXPECT_EQ(lignes.at(0).remise, 50);
+    EXPECT_EQ(lignes.at(1).remise, 0);
     EXPECT_EQ(lignes.sousTotal(), 300 - 50 + 150);
     EXPECT_EQ(lignes.total(400), 0);
     EXPECT_EQ(lignes.total(100), 300);
@@ -162,8 +143,8 @@ TEST(LignesCommandeFournisseur, EntriesMergeOnTheProductWithinItsUnits) {
     EXPECT_EQ(lignes.verifierRemiseGlobale(401).refus, RefusLignes::remiseInvalide);
 
     // Removing the last line leaves an order with nothing to save.
-    ASSERT_TRUE(lignes.retirer(1).accepte());
-    ASSERT_TRUE(lignes.retirer(0).accepte());
+    for (int i = 2; i >= 0; --i)
+        ASSERT_TRUE(lignes.retirer(i).accepte());
     EXPECT_TRUE(lignes.estVide());
     EXPECT_EQ(lignes.total(), 0);
     EXPECT_EQ(lignes.retirer(0).refus, RefusLignes::ligneInconnue);
@@ -177,13 +158,10 @@ TEST(LignesBonReception, ALineOfTheOrderNeverTakesMoreThanItsRest) {
          [](L& l) { return l.ajouter(ligneCommandee(1, 5, 10, 6)); },
          RefusLignes::auDelaDuPlafond,
          {}},
-        {"two entries of one order line over its rest",
-         [](L& l) {
-             l.ajouter(ligneCommandee(1, 2, 10, 6));
-             return l.ajouter(ligneCommandee(1, 3, 10, 6));
-         },
-         RefusLignes::auDelaDuPlafond,
-         {2}},
+        {"within the rest's tolerance",
+         [](L& l) { return l.ajouter(ligneCommandee(1, 4.0000005, 10, 6)); },
+         {},
+         {4.0000005}},
         {"two order lines of one product stay apart",
          [](L& l) {
              l.ajouter(ligneCommandee(1, 2, 10, 0));
@@ -193,26 +171,20 @@ TEST(LignesBonReception, ALineOfTheOrderNeverTakesMoreThanItsRest) {
          },
          {},
          {2, 3}},
-        {"half a unit where the product allows it",
-         [](L& l) { return l.ajouter(ligneCommandee(1, 2.5, 3, 0, true)); },
+        // A draft holds what was typed; the validation refuses what is no whole number of half units.
+        {"no whole number of half units",
+         [](L& l) { return l.ajouter(ligneCommandee(1, 2.3, 3, 0)); },
          {},
-         {2.5}},
-        {"half a unit where it does not",
-         [](L& l) { return l.ajouter(ligneCommandee(1, 2.5, 3, 0)); },
-         RefusLignes::fractionNonVendue,
+         {2.3}},
+        {"nothing received",
+         [](L& l) { return l.ajouter(ligneCommandee(1, 0, 3, 0)); },
+         RefusLignes::quantiteInvalide,
          {}},
         {"outside the order, no limit", [](L& l) { return l.ajouter(ligneLibre(5, 1000)); }, {}, {1000}},
-        {"outside the order, merged on the product and its lot",
+        {"outside the order, the same product and lot twice stay two lines",
          [](L& l) {
              l.ajouter(ligneLibre(5, 2, QStringLiteral("L1")));
              return l.ajouter(ligneLibre(5, 3, QStringLiteral("L1")));
-         },
-         {},
-         {5}},
-        {"two lots of a product stay two lines",
-         [](L& l) {
-             l.ajouter(ligneLibre(5, 2, QStringLiteral("L1")));
-             return l.ajouter(ligneLibre(5, 3, QStringLiteral("L2")));
          },
          {},
          {2, 3}},
@@ -228,12 +200,12 @@ TEST(LignesBonReception, ALineOfTheOrderNeverTakesMoreThanItsRest) {
 
     // The refusal names the product and the rest, the French one with the comma.
     L lignes;
-    const ResultatLignes r = lignes.ajouter(ligneCommandee(1, 3, 2.5, 0, true));
+    const ResultatLignes r = lignes.ajouter(ligneCommandee(1, 3, 2.5, 0));
     EXPECT_EQ(r.francais,
               QStringLiteral("La quantité à recevoir pour Riz dépasse la quantité restante (2,50)."));
     EXPECT_EQ(r.anglais, QStringLiteral("The quantity to receive for Riz exceeds the quantity left (2.50)."));
     // What is received is worth its quantity at its price.
-    ASSERT_TRUE(lignes.ajouter(ligneCommandee(1, 2, 2.5, 0, true)).accepte());
+    ASSERT_TRUE(lignes.ajouter(ligneCommandee(1, 2, 2.5, 0)).accepte());
     ASSERT_TRUE(lignes.ajouter(ligneLibre(5, 3)).accepte());
     EXPECT_EQ(lignes.sousTotal(), 50);
     ASSERT_EQ(lignes.lignesReception().size(), 2);
@@ -248,14 +220,6 @@ TEST(LignesBonAchat, AReceiptLineNeverBillsMoreThanItsRest) {
          [](L& l) { return l.ajouter(ligneFacturee(1, 4, 3)); },
          RefusLignes::auDelaDuPlafond,
          {}},
-        {"merged on the receipt line, then over its rest",
-         [](L& l) {
-             l.ajouter(ligneFacturee(1, 2, 3));
-             l.ajouter(ligneFacturee(1, 1, 3));
-             return l.ajouter(ligneFacturee(1, 1, 3));
-         },
-         RefusLignes::auDelaDuPlafond,
-         {3}},
         {"two receipt lines of one product stay apart",
          [](L& l) {
              l.ajouter(ligneFacturee(1, 2, 3));
@@ -263,21 +227,21 @@ TEST(LignesBonAchat, AReceiptLineNeverBillsMoreThanItsRest) {
          },
          {},
          {2, 2}},
-        {"half a unit where the product allows it",
-         [](L& l) { return l.ajouter(ligneFacturee(1, 1.5, 3, true)); },
+        {"no whole number of half units",
+         [](L& l) { return l.ajouter(ligneFacturee(1, 1.3, 3)); },
          {},
-         {1.5}},
-        {"half a unit where it does not",
-         [](L& l) { return l.ajouter(ligneFacturee(1, 1.5, 3)); },
-         RefusLignes::fractionNonVendue,
-         {}},
-        {"bought outside a receipt, merged on the product",
+         {1.3}},
+        {"bought outside a receipt, the same product twice stays two lines",
          [](L& l) {
              l.ajouterSaisie(produit(1), 2, 100, 0);
              return l.ajouterSaisie(produit(1), 5, 100, 0);
          },
          {},
-         {7}},
+         {2, 5}},
+        {"nothing bought",
+         [](L& l) { return l.ajouterSaisie(produit(1), 0, 100, 0); },
+         RefusLignes::quantiteInvalide,
+         {}},
         {"a discount over the entry",
          [](L& l) { return l.ajouterSaisie(produit(1), 3, 100, 301); },
          RefusLignes::remiseInvalide,
@@ -300,10 +264,10 @@ TEST(LignesBonAchat, AReceiptLineNeverBillsMoreThanItsRest) {
     // within the lines' sum.
     ASSERT_TRUE(lignes.ajouterSaisie(produit(1), 2, 100, 50).accepte());
     ASSERT_TRUE(lignes.ajouterSaisie(produit(1), 1, 100, 0).accepte());
-    EXPECT_EQ(lignes.lignesBon().at(0).totalLigne, 250);
-    ASSERT_TRUE(lignes.definirRemise(0, 300).accepte());
+    EXPECT_EQ(lignes.lignesBon().at(0).totalLigne, 150);
+    ASSERT_TRUE(lignes.definirRemise(0, 200).accepte());
     EXPECT_EQ(lignes.lignesBon().at(0).totalLigne, 0);
-    EXPECT_EQ(lignes.definirRemise(0, 301).refus, RefusLignes::remiseInvalide);
+    EXPECT_EQ(lignes.definirRemise(0, 201).refus, RefusLignes::remiseInvalide);
     ASSERT_TRUE(lignes.definirRemise(0, 0).accepte());
     EXPECT_EQ(lignes.total(300), 0);
     EXPECT_FALSE(lignes.total(300.5).has_value());

@@ -12,6 +12,15 @@
 
 namespace zelvan {
 
+std::optional<Produit> produitParmi(const QList<Produit>& produits, std::optional<qint64> id) {
+    if (id) {
+        for (const Produit& p : produits)
+            if (p.id == id)
+                return p;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr int kCoteVignette = 48;

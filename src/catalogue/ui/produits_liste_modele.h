@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace zelvan {
 
@@ -14,6 +15,9 @@ class ChargeurVignettes;
 
 // The four segments of the products list.
 enum class FiltreProduit { actifs, inactifs, tous, stockFaible };
+
+// The product of `id` among `produits`; none when `id` is none or not among them.
+std::optional<Produit> produitParmi(const QList<Produit>& produits, std::optional<qint64> id);
 
 // The products of the list page: every product loaded, and the rows that pass the search
 // and the segment, in the loaded order. Names and codes are folded to lower case once per

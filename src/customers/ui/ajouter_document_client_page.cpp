@@ -1,6 +1,7 @@
 #include "customers/ui/ajouter_document_client_page.h"
 
 #include "catalogue/produit_service.h"
+#include "catalogue/ui/produits_liste_modele.h"
 #include "customers/client_service.h"
 #include "customers/document_client_service.h"
 #include "customers/ui/affichage_documents_clients.h"
@@ -26,7 +27,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -204,9 +204,8 @@ void AjouterDocumentClientPage::majEtat() {
     m_progression->setVisible(m_chargement);
     m_formulaire->setVisible(!m_chargement);
     QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_listeProduits)
-        if (m_produitId && p.id == m_produitId)
-            produit += QStringLiteral(" : ") + p.nom;
+    if (const std::optional<Produit> choisi = produitParmi(m_listeProduits, m_produitId))
+        produit += QStringLiteral(" : ") + choisi->nom;
     m_produit->setText(produit);
     m_produit->setAccessibleName(selon("Produit", "Product"));
     m_creer->setText(occupe ? selon("Enregistrement…", "Saving…")
@@ -216,14 +215,14 @@ void AjouterDocumentClientPage::majEtat() {
 }
 
 void AjouterDocumentClientPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
+    if (m_chargement)
         return;
-    QPointer<AjouterDocumentClientPage> page(this);
-    navigateur->push(new ChoixProduitDocumentPage(m_listeProduits), [page](const QVariant& resultat) {
-        if (page && resultat.isValid())
-            page->choisirProduit(resultat.toLongLong());
-    });
+    Navigator::ouvrirDepuis(
+        this, [this] { return new ChoixProduitDocumentPage(m_listeProduits); },
+        [this](const QVariant& resultat) {
+            if (resultat.isValid())
+                choisirProduit(resultat.toLongLong());
+        });
 }
 
 void AjouterDocumentClientPage::choisirProduit(qint64 produitId) {
@@ -236,19 +235,15 @@ void AjouterDocumentClientPage::choisirProduit(qint64 produitId) {
 }
 
 void AjouterDocumentClientPage::ajouter() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_listeProduits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_listeProduits, m_produitId);
     const auto quantite = AffichageDocumentsClients::lire(m_quantite->text());
     const auto prix = AffichageDocumentsClients::lire(m_prix->text());
-    // A second entry of a product adds to its line, at the line's price.
-    const bool accepte =
-        produit && quantite && prix &&
-        m_lignes
-            .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres, produit->unite,
-                            produit->venteDemiUnite, quantite.value_or(0), prix.value_or(0)})
-            .accepte();
+    // Each entry is a line of its own, a product already on the document included.
+    const bool accepte = produit && quantite && prix &&
+                         m_lignes
+                             .ajouterSaisie({produit->id.value_or(0), produit->nom, produit->codeBarres,
+                                             produit->unite, quantite.value_or(0), prix.value_or(0)})
+                             .accepte();
     if (!accepte) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;

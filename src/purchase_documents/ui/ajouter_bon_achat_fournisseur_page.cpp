@@ -7,7 +7,7 @@
 #include "purchase_documents/bon_achat_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
-#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
@@ -18,19 +18,15 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
-#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,14 +38,11 @@ using G = Glyphes::Glyphe;
 using AffichageDocumentsAchat::nombre;
 } // namespace
 
-struct AjouterBonAchatFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterBonAchatFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<BonAchatFournisseurComplet> bon;
     std::optional<CommandeFournisseurComplete> commande;
     QList<LigneReceptionFacturable> facturables;
     bool commandeCherchee = false;
-    bool prixVisibles = false;
 };
 
 AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocumentsAchat services,
@@ -64,33 +57,18 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
         if (m_origine == BonAchatFournisseur::origineCommande())
             m_commandeId = m_entree.commandeId;
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(14);
-
-    m_formulaire = new QWidget;
-    auto* ff = new QVBoxLayout(m_formulaire);
-    ff->setContentsMargins(0, 0, 0, 0);
-    ff->setSpacing(14);
+    using C = CadreFormulaireDocumentAchat;
+    C cadre = C::ouvrir(this);
+    m_cadre = cadre.cadre;
+    m_formulaire = cadre.formulaire;
+    QVBoxLayout* ff = cadre.champs;
     m_fournisseur = new SelectField;
     m_fournisseur->setObjectName(QStringLiteral("bill-form-supplier"));
     connect(m_fournisseur, &SelectField::valeurChoisie, this,
             [this](const QVariant& v) { choisirFournisseur(v.toLongLong()); });
     ff->addWidget(m_fournisseur);
 
-    m_information = new Card;
-    m_information->setObjectName(QStringLiteral("bill-form-info"));
-    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
-                               QColor::fromRgb(ModuleTheme::divider));
-    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
-    m_texteInformation = new StyledLabel;
-    m_texteInformation->setWordWrap(true);
-    m_information->contenu()->addWidget(m_texteInformation);
+    m_information = C::carteInformation(QStringLiteral("bill-form-info"), m_texteInformation, false);
     ff->addWidget(m_information);
 
     m_sectionDirecte = new QWidget;
@@ -98,44 +76,29 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     auto* sd = new QVBoxLayout(m_sectionDirecte);
     sd->setContentsMargins(0, 0, 0, 0);
     sd->setSpacing(10);
-    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_produit->setObjectName(QStringLiteral("bill-form-product"));
-    m_produit->setIcone(G::Recherche);
+    m_produit = C::boutonContour(QStringLiteral("bill-form-product"), G::Recherche);
     connect(m_produit, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ouvrirChoixProduit);
     sd->addWidget(m_produit);
     auto* champs = new ResponsiveRow(430);
-    m_quantite = new TextField;
-    m_quantite->setObjectName(QStringLiteral("bill-form-quantity"));
-    m_quantite->setText(QStringLiteral("1"));
+    m_quantite = C::champ(QStringLiteral("bill-form-quantity"), QStringLiteral("1"));
     m_quantite->setLibelle(QStringLiteral("Quantité"));
-    m_prix = new TextField;
-    m_prix->setObjectName(QStringLiteral("bill-form-price"));
+    m_prix = C::champ(QStringLiteral("bill-form-price"));
     m_prix->setLibelle(QStringLiteral("Prix d’achat"));
     champs->ajouter(m_quantite);
     champs->ajouter(m_prix);
     sd->addWidget(champs);
-    m_remiseLigne = new TextField;
-    m_remiseLigne->setObjectName(QStringLiteral("bill-form-line-discount"));
-    m_remiseLigne->setText(QStringLiteral("0"));
+    m_remiseLigne = C::champ(QStringLiteral("bill-form-line-discount"), QStringLiteral("0"));
     m_remiseLigne->setLibelle(QStringLiteral("Remise ligne"));
     sd->addWidget(m_remiseLigne);
-    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_ajouter->setObjectName(QStringLiteral("bill-form-add"));
-    m_ajouter->setIcone(G::Plus);
+    m_ajouter = C::boutonContour(QStringLiteral("bill-form-add"), G::Plus);
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ajouterLigne);
     sd->addWidget(m_ajouter);
     ff->addWidget(m_sectionDirecte);
 
-    m_lignesWidget = new QWidget;
-    m_lignesWidget->setObjectName(QStringLiteral("bill-form-lines"));
-    m_lignesLayout = new QVBoxLayout(m_lignesWidget);
-    m_lignesLayout->setContentsMargins(0, 0, 0, 0);
-    m_lignesLayout->setSpacing(8);
+    m_lignesWidget = C::zoneLignes(QStringLiteral("bill-form-lines"), m_lignesLayout);
     ff->addWidget(m_lignesWidget);
 
-    m_remiseGlobale = new TextField;
-    m_remiseGlobale->setObjectName(QStringLiteral("bill-form-global-discount"));
-    m_remiseGlobale->setText(QStringLiteral("0"));
+    m_remiseGlobale = C::champ(QStringLiteral("bill-form-global-discount"), QStringLiteral("0"));
     m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
     ff->addWidget(m_remiseGlobale);
     m_echeance = new ChampDate(false);
@@ -148,8 +111,7 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
         retranslate();
     });
     ff->addWidget(m_echeance);
-    m_observations = new ChampMultiligne(3);
-    m_observations->setObjectName(QStringLiteral("bill-form-notes"));
+    m_observations = C::observations(QStringLiteral("bill-form-notes"));
     m_observations->setLibelle(QStringLiteral("Observations"));
     ff->addWidget(m_observations);
     m_enregistrer = new ZelvanButton(ZelvanButton::Genre::Plein);
@@ -157,13 +119,9 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
     m_enregistrer->setIcone(G::Enregistrer);
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    m_squelette = new SqueletteDetail(QStringLiteral("bill-form"), m_formulaire);
-    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonAchatFournisseurPage::charger);
-    f->addWidget(m_squelette);
-    f->addStretch(1);
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("bill-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
+    m_squelette = cadre.squelette;
     connectRetranslation();
     charger();
 }
@@ -199,23 +157,18 @@ void AjouterBonAchatFournisseurPage::retranslate() {
 void AjouterBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
     BonAchatFournisseurService& bons = m_services.documents->bons();
-    CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const OrigineBonAchat entree = m_entree;
     const QString origine = m_origine;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&, entree, origine] {
+    // A form whose suppliers and products could not be read is not offered empty: the page
+    // says why and offers to read again.
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [&bons, s, entree, origine] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (entree.bonId) {
                 c.bon = bons.recuperer(*entree.bonId);
                 // A draft from receipts is edited on the billable lines of its receipts.
@@ -232,18 +185,11 @@ void AjouterBonAchatFournisseurPage::charger() {
                 c.facturables = bons.listerLignesReceptionFacturables(entree.receptionIds);
             } else if (origine == BonAchatFournisseur::origineCommande()) {
                 c.commandeCherchee = true;
-                c.commande = commandes.recupererParId(*entree.commandeId);
+                c.commande = s.commandes.recupererParId(*entree.commandeId);
             }
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            // A form whose suppliers and products could not be read is not offered empty:
-            // the page says why and offers to read again.
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
@@ -275,7 +221,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                 }
             } else {
                 for (const auto& l : c.bon->lignes)
-                    m_lignes.reprendre({l, demiUnite(l.produitId), std::nullopt});
+                    m_lignes.reprendre({l, std::nullopt});
             }
         }
     } else if (m_origine == BonAchatFournisseur::origineReception()) {
@@ -302,7 +248,7 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
                 b.prixAchatUnitaire = l.prixAchatPrevu;
                 b.remiseLigne = l.remise;
                 b.totalLigne = l.totalLigne;
-                m_lignes.reprendre({b, demiUnite(b.produitId), std::nullopt});
+                m_lignes.reprendre({b, std::nullopt});
             }
         }
     }
@@ -341,12 +287,7 @@ void AjouterBonAchatFournisseurPage::majEtat() {
     m_prix->setVisible(m_prixVisibles);
     m_remiseLigne->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p.nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, false);
     m_enregistrer->setEnabled(!occupe);
 }
 
@@ -357,14 +298,9 @@ void AjouterBonAchatFournisseurPage::choisirFournisseur(qint64 fournisseurId) {
 }
 
 void AjouterBonAchatFournisseurPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
-        return;
-    QPointer<AjouterBonAchatFournisseurPage> page(this);
-    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
-        if (page && resultat.isValid())
-            page->choisirProduit(resultat.toLongLong());
-    });
+    if (!m_chargement)
+        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
+                                                         [this](qint64 id) { choisirProduit(id); });
 }
 
 void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
@@ -376,17 +312,14 @@ void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
 }
 
 void AjouterBonAchatFournisseurPage::ajouterLigne() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     // Without the right to see prices, the line takes the product's purchase price.
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise =
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
-    // A second entry of a product adds to its line, at the line's price and discount.
+    // Each entry is a line of its own, a product already billed included.
     if (!produit || !quantite || !prix ||
         !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
@@ -483,17 +416,10 @@ std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurChoisi() c
     return std::nullopt;
 }
 
-bool AjouterBonAchatFournisseurPage::demiUnite(std::optional<qint64> produitId) const {
-    for (const Produit& p : m_produits)
-        if (produitId && p.id == produitId)
-            return p.venteDemiUnite;
-    return false;
-}
-
 QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistrer() const {
     if (m_origine != BonAchatFournisseur::origineReception())
         return m_lignes.lignesBon();
-    // Each receipt line is held to what it has left to bill and to its product's half units.
+    // Each receipt line is held to what it has left to bill.
     LignesBonAchat aFacturer;
     for (int i = 0; i < m_facturables.size(); ++i) {
         const LigneReceptionFacturable& l = m_facturables.at(i);
@@ -505,7 +431,6 @@ QList<BonAchatFournisseurLigne> AjouterBonAchatFournisseurPage::lignesAEnregistr
         if (*quantite == 0)
             continue;
         LigneFactureSaisie saisie;
-        saisie.demiUnite = demiUnite(l.produitId);
         saisie.resteAFacturer = l.quantiteRestante();
         BonAchatFournisseurLigne& b = saisie.ligne;
         b.produitId = l.produitId;

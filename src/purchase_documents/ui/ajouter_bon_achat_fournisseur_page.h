@@ -88,8 +88,6 @@ protected:
     void retranslate() override;
 
 private:
-    // Whether the product sells by the half unit; false for one gone from the catalogue.
-    bool demiUnite(std::optional<qint64> produitId) const;
     struct Chargement;
     void appliquer(const Chargement& c);
     void afficherLignes();

@@ -5,7 +5,7 @@
 #include "core/zelvan_exception.h"
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
-#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/achat_service.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
@@ -18,20 +18,15 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
-#include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
-#include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -45,12 +40,9 @@ using AffichageDocumentsAchat::nombre;
 constexpr double kTolerance = 0.000001;
 } // namespace
 
-struct AjouterBonReceptionFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterBonReceptionFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<BonReceptionFournisseurComplet> bon;
     std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
 };
 
 AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesPagesDocumentsAchat services,
@@ -59,19 +51,11 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
                                                                        QWidget* parent)
     : Page(parent), m_services(services), m_commandeId(bonId ? std::nullopt : commandeId), m_bonId(bonId) {
     setObjectName(QStringLiteral("bon-reception-form-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(14);
-
-    m_formulaire = new QWidget;
-    auto* ff = new QVBoxLayout(m_formulaire);
-    ff->setContentsMargins(0, 0, 0, 0);
-    ff->setSpacing(14);
+    using C = CadreFormulaireDocumentAchat;
+    C cadre = C::ouvrir(this);
+    m_cadre = cadre.cadre;
+    m_formulaire = cadre.formulaire;
+    QVBoxLayout* ff = cadre.champs;
     m_fournisseur = new SelectField;
     m_fournisseur->setObjectName(QStringLiteral("receipt-form-supplier"));
     ff->addWidget(m_fournisseur);
@@ -81,22 +65,16 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     auto* sl = new QVBoxLayout(m_sectionLibre);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(10);
-    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_produit->setObjectName(QStringLiteral("receipt-form-product"));
-    m_produit->setIcone(G::Recherche);
+    m_produit = C::boutonContour(QStringLiteral("receipt-form-product"), G::Recherche);
     connect(m_produit, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ouvrirChoixProduit);
     sl->addWidget(m_produit);
     auto* champs = new ResponsiveRow(430);
-    m_quantite = new TextField;
-    m_quantite->setObjectName(QStringLiteral("receipt-form-quantity"));
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix = new TextField;
-    m_prix->setObjectName(QStringLiteral("receipt-form-price"));
+    m_quantite = C::champ(QStringLiteral("receipt-form-quantity"), QStringLiteral("1"));
+    m_prix = C::champ(QStringLiteral("receipt-form-price"));
     champs->ajouter(m_quantite);
     champs->ajouter(m_prix);
     sl->addWidget(champs);
-    m_lot = new TextField;
-    m_lot->setObjectName(QStringLiteral("receipt-form-lot"));
+    m_lot = C::champ(QStringLiteral("receipt-form-lot"));
     sl->addWidget(m_lot);
     m_expiration = new ChampDate(true);
     m_expiration->setObjectName(QStringLiteral("receipt-form-expiry"));
@@ -104,51 +82,24 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     connect(m_expiration, &ChampDate::effacementDemande, this,
             [this] { m_expiration->setDate(std::nullopt); });
     sl->addWidget(m_expiration);
-    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_ajouter->setObjectName(QStringLiteral("receipt-form-add"));
-    m_ajouter->setIcone(G::Plus);
+    m_ajouter = C::boutonContour(QStringLiteral("receipt-form-add"), G::Plus);
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ajouter);
     sl->addWidget(m_ajouter);
     ff->addWidget(m_sectionLibre);
 
-    m_information = new Card;
-    m_information->setObjectName(QStringLiteral("receipt-form-info"));
-    m_information->setCouleurs(QColor::fromRgb(CouleursPages::bleuGlace),
-                               QColor::fromRgb(ModuleTheme::divider));
-    m_information->contenu()->setContentsMargins(14, 12, 14, 12);
-    auto* info = new QHBoxLayout;
-    auto* icone = new IconView(G::Information, 22);
-    icone->setCouleur(QColor::fromRgb(ModuleTheme::primary));
-    info->addWidget(icone, 0, Qt::AlignTop);
-    m_texteInformation = new StyledLabel;
-    m_texteInformation->setWordWrap(true);
-    info->addWidget(m_texteInformation, 1);
-    m_information->contenu()->addLayout(info);
+    m_information = C::carteInformation(QStringLiteral("receipt-form-info"), m_texteInformation, true);
     ff->addWidget(m_information);
 
-    m_zoneLignes = new QWidget;
-    m_zoneLignes->setObjectName(QStringLiteral("receipt-form-lines"));
-    m_layoutLignes = new QVBoxLayout(m_zoneLignes);
-    m_layoutLignes->setContentsMargins(0, 0, 0, 0);
-    m_layoutLignes->setSpacing(8);
+    m_zoneLignes = C::zoneLignes(QStringLiteral("receipt-form-lines"), m_layoutLignes);
     ff->addWidget(m_zoneLignes);
-    m_observations = new ChampMultiligne(3);
-    m_observations->setObjectName(QStringLiteral("receipt-form-notes"));
+    m_observations = C::observations(QStringLiteral("receipt-form-notes"));
     ff->addWidget(m_observations);
-    m_enregistrer = new PrimaryButton;
-    m_enregistrer->setObjectName(QStringLiteral("receipt-form-save"));
-    m_enregistrer->setMinimumHeight(52);
-    m_enregistrer->setIcone(G::Enregistrer);
+    m_enregistrer = C::boutonEnregistrer(QStringLiteral("receipt-form-save"));
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    m_squelette = new SqueletteDetail(QStringLiteral("receipt-form"), m_formulaire);
-    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterBonReceptionFournisseurPage::charger);
-    f->addWidget(m_squelette);
-    f->addStretch(1);
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
-
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("receipt-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
+    m_squelette = cadre.squelette;
     connectRetranslation();
     charger();
 }
@@ -156,35 +107,22 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
 AjouterBonReceptionFournisseurPage::~AjouterBonReceptionFournisseurPage() = default;
 
 void AjouterBonReceptionFournisseurPage::charger() {
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
-    BonReceptionFournisseurService& receptions = m_services.receptions;
-    CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const auto commandeId = m_commandeId;
     const auto bonId = m_bonId;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&, commandeId, bonId] {
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [s, commandeId, bonId] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (bonId)
-                c.bon = receptions.recupererParId(*bonId);
+                c.bon = s.receptions.recupererParId(*bonId);
             else if (commandeId)
-                c.commande = commandes.recupererParId(*commandeId);
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
+                c.commande = s.commandes.recupererParId(*commandeId);
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
@@ -199,7 +137,7 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
         fournisseur = c.bon->bon.fournisseurId;
         m_observations->setText(c.bon->bon.observations);
         for (const auto& l : c.bon->lignes)
-            m_lignes.reprendre({l, demiUnite(l.produitId)});
+            m_lignes.reprendre({l});
     } else if (c.commande) {
         fournisseur = c.commande->commande.fournisseurId;
         for (const auto& l : c.commande->lignes) {
@@ -215,10 +153,10 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
             r.quantiteDejaRecue = l.quantiteRecue;
             r.quantiteRecue = restant;
             r.prixAchatUnitaire = l.prixAchatPrevu;
-            m_lignes.reprendre({r, demiUnite(r.produitId)});
+            m_lignes.reprendre({r});
         }
     }
-    for (const auto& [l, demi] : m_lignes.lignes())
+    for (const auto& [l] : m_lignes.lignes())
         if (l.commandeFournisseurLigneId)
             m_saisies.insert(*l.commandeFournisseurLigneId,
                              SaisieLigne{nombre(l.quantiteRecue), l.numeroLot,
@@ -236,13 +174,6 @@ std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() co
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
-}
-
-bool AjouterBonReceptionFournisseurPage::demiUnite(qint64 produitId) const {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId)
-            return p.venteDemiUnite;
-    return false;
 }
 
 bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
@@ -300,43 +231,26 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
     m_sectionLibre->setVisible(!m_commandeId);
     m_prix->setVisible(m_prixVisibles);
     bool ligneCommande = false;
-    for (const auto& [l, demi] : m_lignes.lignes())
+    for (const auto& [l] : m_lignes.lignes())
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
-    QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit += QStringLiteral(" : ") + p.nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
     m_enregistrer->setEnabled(!occupe);
 }
 
 void AjouterBonReceptionFournisseurPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
-        return;
-    QPointer<AjouterBonReceptionFournisseurPage> page(this);
-    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::tous), [page](const QVariant& resultat) {
-        if (page && resultat.isValid())
-            page->choisirProduit(resultat.toLongLong());
-    });
+    if (!m_chargement)
+        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
+                                                         [this](qint64 id) { choisirProduit(id); });
 }
 
 void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId) {
-            m_produitId = produitId;
-            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
-        }
+    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
     majEtat();
 }
 
 void AjouterBonReceptionFournisseurPage::ajouter() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
@@ -351,8 +265,8 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
     l.numeroLot = m_lot->text();
     if (const auto date = m_expiration->date())
         l.dateExpiration = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
-    // A second entry of a product and lot adds to its line.
-    if (!m_lignes.ajouter({l, produit->venteDemiUnite}).accepte())
+    // Each entry is a line of its own: several lines may hold one product.
+    if (!m_lignes.ajouter({l}).accepte())
         return;
     m_produitId.reset();
     m_quantite->setText(QStringLiteral("1"));
@@ -465,7 +379,7 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
 
 QList<BonReceptionFournisseurLigne> AjouterBonReceptionFournisseurPage::lignesAEnregistrer() const {
     // The typed quantities go through a record of their own: a line of the order left at 0 is
-    // not received, the others are held to the order's rest and to the product's half units.
+    // not received, the others are held to the order's rest.
     LignesBonReception aRecevoir;
     for (const auto& saisieLigne : m_lignes.lignes()) {
         const BonReceptionFournisseurLigne& l = saisieLigne.ligne;

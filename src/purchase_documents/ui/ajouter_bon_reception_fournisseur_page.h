@@ -94,7 +94,6 @@ private:
     void afficherLignes();
     void majEtat();
     bool suitLesLots(qint64 produitId) const;
-    bool demiUnite(qint64 produitId) const;
 
     ServicesPagesDocumentsAchat m_services;
     std::optional<qint64> m_commandeId;

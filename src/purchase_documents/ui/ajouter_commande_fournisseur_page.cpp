@@ -4,7 +4,7 @@
 #include "catalogue/ui/produits_liste_modele.h"
 #include "core/horloge.h"
 #include "purchase_documents/commande_fournisseur_service.h"
-#include "purchase_documents/ui/choix_produit_page.h"
+#include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
@@ -16,18 +16,15 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/responsive_row.h"
 #include "ui/layout/squelette_detail.h"
 #include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,11 +34,8 @@ namespace {
 using G = Glyphes::Glyphe;
 } // namespace
 
-struct AjouterCommandeFournisseurPage::Chargement {
-    QList<Fournisseur> fournisseurs;
-    QList<Produit> produits;
+struct AjouterCommandeFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
 };
 
 AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
@@ -49,19 +43,11 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     std::optional<AssistantZelvanPreparationReapprovisionnement> proposition, QWidget* parent)
     : Page(parent), m_services(services), m_commandeId(commandeId), m_proposition(std::move(proposition)) {
     setObjectName(QStringLiteral("commande-fournisseur-form-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    auto* f = colonne->colonne();
-    f->setSpacing(14);
-
-    m_formulaire = new QWidget;
-    auto* ff = new QVBoxLayout(m_formulaire);
-    ff->setContentsMargins(0, 0, 0, 0);
-    ff->setSpacing(14);
+    using C = CadreFormulaireDocumentAchat;
+    C cadre = C::ouvrir(this);
+    m_cadre = cadre.cadre;
+    m_formulaire = cadre.formulaire;
+    QVBoxLayout* ff = cadre.champs;
     m_fournisseur = new SelectField;
     m_fournisseur->setObjectName(QStringLiteral("order-form-supplier"));
     connect(m_fournisseur, &SelectField::valeurChoisie, this, [this] { majEtat(); });
@@ -70,56 +56,32 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     m_livraison->setObjectName(QStringLiteral("order-form-delivery"));
     ff->addWidget(m_livraison);
 
-    m_produit = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_produit->setObjectName(QStringLiteral("order-form-product"));
-    m_produit->setIcone(G::Recherche);
+    m_produit = C::boutonContour(QStringLiteral("order-form-product"), G::Recherche);
     connect(m_produit, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ouvrirChoixProduit);
     ff->addWidget(m_produit);
     auto* champs = new ResponsiveRow(430);
-    m_quantite = new TextField;
-    m_quantite->setObjectName(QStringLiteral("order-form-quantity"));
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix = new TextField;
-    m_prix->setObjectName(QStringLiteral("order-form-price"));
-    m_remise = new TextField;
-    m_remise->setObjectName(QStringLiteral("order-form-line-discount"));
-    m_remise->setText(QStringLiteral("0"));
+    m_quantite = C::champ(QStringLiteral("order-form-quantity"), QStringLiteral("1"));
+    m_prix = C::champ(QStringLiteral("order-form-price"));
+    m_remise = C::champ(QStringLiteral("order-form-line-discount"), QStringLiteral("0"));
     champs->ajouter(m_quantite);
     champs->ajouter(m_prix);
     champs->ajouter(m_remise);
     ff->addWidget(champs);
-    m_ajouter = new ZelvanButton(ZelvanButton::Genre::Contour);
-    m_ajouter->setObjectName(QStringLiteral("order-form-add"));
-    m_ajouter->setIcone(G::Plus);
+    m_ajouter = C::boutonContour(QStringLiteral("order-form-add"), G::Plus);
     connect(m_ajouter, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ajouter);
     ff->addWidget(m_ajouter);
-    m_zoneLignes = new QWidget;
-    m_zoneLignes->setObjectName(QStringLiteral("order-form-lines"));
-    m_layoutLignes = new QVBoxLayout(m_zoneLignes);
-    m_layoutLignes->setContentsMargins(0, 0, 0, 0);
-    m_layoutLignes->setSpacing(8);
+    m_zoneLignes = C::zoneLignes(QStringLiteral("order-form-lines"), m_layoutLignes);
     ff->addWidget(m_zoneLignes);
-    m_remiseGlobale = new TextField;
-    m_remiseGlobale->setObjectName(QStringLiteral("order-form-discount"));
-    m_remiseGlobale->setText(QStringLiteral("0"));
+    m_remiseGlobale = C::champ(QStringLiteral("order-form-discount"), QStringLiteral("0"));
     ff->addWidget(m_remiseGlobale);
-    m_observations = new ChampMultiligne(3);
-    m_observations->setObjectName(QStringLiteral("order-form-notes"));
+    m_observations = C::observations(QStringLiteral("order-form-notes"));
     ff->addWidget(m_observations);
-    m_enregistrer = new PrimaryButton;
-    m_enregistrer->setObjectName(QStringLiteral("order-form-save"));
-    m_enregistrer->setMinimumHeight(52);
-    m_enregistrer->setIcone(G::Enregistrer);
+    m_enregistrer = C::boutonEnregistrer(QStringLiteral("order-form-save"));
     connect(m_enregistrer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::enregistrer);
     ff->addWidget(m_enregistrer);
-    m_squelette = new SqueletteDetail(QStringLiteral("order-form"), m_formulaire);
-    connect(m_squelette, &SqueletteDetail::reessayer, this, &AjouterCommandeFournisseurPage::charger);
-    f->addWidget(m_squelette);
-    f->addStretch(1);
-    m_sauvegarde = std::make_unique<EnregistrementFormulaire>(*this, *m_enregistrer, [this] { majEtat(); });
-
-    m_cadre->setBody(colonne);
-    layout->addWidget(m_cadre);
+    m_sauvegarde = cadre.fermer(
+        QStringLiteral("order-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
+    m_squelette = cadre.squelette;
     connectRetranslation();
     charger();
 }
@@ -127,31 +89,20 @@ AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
 AjouterCommandeFournisseurPage::~AjouterCommandeFournisseurPage() = default;
 
 void AjouterCommandeFournisseurPage::charger() {
-    m_chargement = true;
-    m_erreur.reset();
-    majEtat();
     CommandeFournisseurService& commandes = m_services.commandes;
-    FournisseurService& fournisseurs = m_services.fournisseurs;
-    ProduitService& produits = m_services.produits;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
+    // A copy of the references: the read may outlive the page.
+    const ServicesPagesDocumentsAchat s = m_services;
     const std::optional<qint64> id = m_commandeId;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&commandes, &fournisseurs, &produits, &autorisations, id] {
+    CadreFormulaireDocumentAchat::lire<Chargement>(
+        this, m_chargement, m_erreur, [this] { majEtat(); },
+        [&commandes, s, id] {
             Chargement c;
-            c.fournisseurs = fournisseurs.recupererFournisseurs();
-            c.produits = produits.recupererProduits();
+            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
             if (id)
                 c.commande = commandes.recupererParId(*id);
-            c.prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
             return c;
         },
-        [this](const Chargement& c) { appliquer(c); },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            majEtat();
-        });
+        [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
@@ -258,48 +209,30 @@ void AjouterCommandeFournisseurPage::majEtat() {
     m_prix->setVisible(m_prixVisibles);
     m_remise->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    QString produit = selon("Produit", "Product");
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit += QStringLiteral(" : ") + p.nom;
-    m_produit->setText(produit);
-    m_produit->setAccessibleName(selon("Produit", "Product"));
+    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
     m_enregistrer->setText(occupe ? selon("Enregistrement…", "Saving…") : selon("Enregistrer", "Save"));
     m_enregistrer->setAccessibleName(selon("Enregistrer", "Save"));
     m_enregistrer->setEnabled(!occupe);
 }
 
 void AjouterCommandeFournisseurPage::ouvrirChoixProduit() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || m_chargement)
-        return;
-    QPointer<AjouterCommandeFournisseurPage> page(this);
-    navigateur->push(new ChoixProduitPage(m_produits, FiltreProduit::actifs),
-                     [page](const QVariant& resultat) {
-                         if (page && resultat.isValid())
-                             page->choisirProduit(resultat.toLongLong());
-                     });
+    if (!m_chargement)
+        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::actifs,
+                                                         [this](qint64 id) { choisirProduit(id); });
 }
 
 void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
-    for (const Produit& p : m_produits)
-        if (p.id == produitId) {
-            m_produitId = produitId;
-            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
-        }
+    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
     majEtat();
 }
 
 void AjouterCommandeFournisseurPage::ajouter() {
-    std::optional<Produit> produit;
-    for (const Produit& p : m_produits)
-        if (m_produitId && p.id == m_produitId)
-            produit = p;
+    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
     const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
                                      : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
-    // A second entry of a product adds to its line, at the line's price and discount.
+    // Each entry is a line of its own, a product already ordered included.
     if (!produit || !quantite || !prix ||
         !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
         MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);

@@ -195,27 +195,17 @@ void BonsAchatFournisseursPage::charger() {
 }
 
 void BonsAchatFournisseursPage::afficher() {
-    if (m_erreur)
-        m_liste->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
-    else if (m_chargement && m_modele->rowCount() == 0)
-        m_liste->afficherChargement();
-    else if (m_modele->rowCount() == 0)
-        m_liste->afficherVide(selon("Aucun bon d’achat fournisseur.", "No supplier purchase bill."));
-    else
-        m_liste->afficherElements();
+    m_liste->suivre(m_erreur, m_chargement && m_modele->rowCount() == 0,
+                    selon("Aucun bon d’achat fournisseur.", "No supplier purchase bill."),
+                    selon("Réessayer", "Retry"));
 }
 
 void BonsAchatFournisseursPage::ouvrirFormulaire(QList<qint64> receptionIds) {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur)
-        return;
-    QPointer<BonsAchatFournisseursPage> page(this);
     OrigineBonAchat origine;
     origine.receptionIds = std::move(receptionIds);
-    navigateur->push(new AjouterBonAchatFournisseurPage(m_services, origine), [page](const QVariant&) {
-        if (page)
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonAchatFournisseurPage(m_services, origine); },
+        [this](const QVariant&) { charger(); });
 }
 
 void BonsAchatFournisseursPage::ouvrirNouveau() {
@@ -223,15 +213,11 @@ void BonsAchatFournisseursPage::ouvrirNouveau() {
 }
 
 void BonsAchatFournisseursPage::ouvrirDetail(int ligne) {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
+    if (ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
         return;
-    QPointer<BonsAchatFournisseursPage> page(this);
-    navigateur->push(new DetailBonAchatFournisseurPage(m_services, *m_modele->bons().at(ligne).id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new DetailBonAchatFournisseurPage(m_services, *m_modele->bons().at(ligne).id); },
+        [this](const QVariant&) { charger(); });
 }
 
 void BonsAchatFournisseursPage::creerDepuisReceptions() {

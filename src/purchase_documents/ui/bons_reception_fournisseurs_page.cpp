@@ -98,38 +98,23 @@ void BonsReceptionFournisseursPage::charger() {
 }
 
 void BonsReceptionFournisseursPage::afficher() {
-    if (m_erreur)
-        m_liste->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
-    else if (m_chargement)
-        m_liste->afficherChargement();
-    else if (m_modele->rowCount() == 0)
-        m_liste->afficherVide(selon("Aucun bon de réception.", "No supplier receipt."));
-    else
-        m_liste->afficherElements();
+    m_liste->suivre(m_erreur, m_chargement, selon("Aucun bon de réception.", "No supplier receipt."),
+                    selon("Réessayer", "Retry"));
 }
 
 void BonsReceptionFournisseursPage::ouvrirNouveau() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur)
-        return;
-    QPointer<BonsReceptionFournisseursPage> page(this);
-    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, std::nullopt),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, std::nullopt); },
+        [this](const QVariant&) { charger(); });
 }
 
 void BonsReceptionFournisseursPage::ouvrirDetail(int ligne) {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
+    if (ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
         return;
-    QPointer<BonsReceptionFournisseursPage> page(this);
-    navigateur->push(new DetailBonReceptionFournisseurPage(m_services, *m_modele->bons().at(ligne).id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this,
+        [&] { return new DetailBonReceptionFournisseurPage(m_services, *m_modele->bons().at(ligne).id); },
+        [this](const QVariant&) { charger(); });
 }
 
 } // namespace zelvan

@@ -1,5 +1,6 @@
 #include "purchase_documents/ui/cadre_detail_document_achat.h"
 
+#include "purchase_documents/ui/affichage_documents_achat.h"
 #include "ui/forms/action_menu_button.h"
 #include "ui/layout/centered_scroll_column.h"
 #include "ui/layout/squelette_detail.h"
@@ -11,6 +12,28 @@
 #include <QVBoxLayout>
 
 namespace zelvan {
+
+void CadreDetailDocumentAchat::entreesPartage(QList<QPair<QString, QString>>& entrees,
+                                              const ActionsDetailDocumentAchat& actions) {
+    if (actions.partager)
+        entrees << qMakePair(Page::selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
+    if (actions.thermique)
+        entrees << qMakePair(Page::selon("Imprimer en thermique", "Print on thermal printer"),
+                             QStringLiteral("thermique"));
+}
+
+const ActionsDetailDocumentAchat::Action*
+CadreDetailDocumentAchat::actionPartage(const QString& valeur, const ActionsDetailDocumentAchat& actions) {
+    if (valeur == QLatin1String("partager"))
+        return &actions.partager;
+    if (valeur == QLatin1String("thermique"))
+        return &actions.thermique;
+    return nullptr;
+}
+
+bool CadreDetailDocumentAchat::prixAffiches(PermissionAuthorizer& autorisations) {
+    return AffichageDocumentsAchat::prixVisibles(autorisations);
+}
 
 CadreDetailDocumentAchat CadreDetailDocumentAchat::construire(Page* page, Options options) {
     using G = Glyphes::Glyphe;

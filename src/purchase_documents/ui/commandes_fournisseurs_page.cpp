@@ -105,37 +105,26 @@ void CommandesFournisseursPage::charger() {
 }
 
 void CommandesFournisseursPage::afficher() {
-    if (m_erreur)
-        m_liste->afficherErreur(*m_erreur, selon("Réessayer", "Retry"));
-    else if (m_chargement)
-        m_liste->afficherChargement();
-    else if (m_modele->rowCount() == 0)
-        m_liste->afficherVide(selon("Aucun bon de commande.", "No purchase order."));
-    else
-        m_liste->afficherElements();
+    m_liste->suivre(m_erreur, m_chargement, selon("Aucun bon de commande.", "No purchase order."),
+                    selon("Réessayer", "Retry"));
 }
 
 void CommandesFournisseursPage::ouvrirNouveau() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur)
-        return;
-    QPointer<CommandesFournisseursPage> page(this);
-    navigateur->push(new AjouterCommandeFournisseurPage(m_services), [page](const QVariant& resultat) {
-        if (page && resultat.toBool())
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterCommandeFournisseurPage(m_services); },
+        [this](const QVariant& resultat) {
+            if (resultat.toBool())
+                charger();
+        });
 }
 
 void CommandesFournisseursPage::ouvrirDetail(int ligne) {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->commandes().at(ligne).id)
+    if (ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->commandes().at(ligne).id)
         return;
-    QPointer<CommandesFournisseursPage> page(this);
-    navigateur->push(new DetailCommandeFournisseurPage(m_services, *m_modele->commandes().at(ligne).id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this,
+        [&] { return new DetailCommandeFournisseurPage(m_services, *m_modele->commandes().at(ligne).id); },
+        [this](const QVariant&) { charger(); });
 }
 
 } // namespace zelvan

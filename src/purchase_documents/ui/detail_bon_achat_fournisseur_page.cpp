@@ -38,11 +38,6 @@ using AffichageDocumentsAchat::nombre;
 
 constexpr double kTolerance = 0.000001;
 
-struct Chargement {
-    std::optional<BonAchatFournisseurComplet> bon;
-    bool prixVisibles = false;
-};
-
 QString date(const QDateTime& moment) {
     return moment.date().toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -108,20 +103,14 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
                                                              qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId), m_ouvertureReglement(services.reglement) {
     setObjectName(QStringLiteral("detail-bon-achat-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("bill"),
                .libellePdf = QStringLiteral("PDF"),
                .pdf = [this] { ouvrirPdf(); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
-    QVBoxLayout* f = c.colonne;
+    QVBoxLayout* f = m_detail.colonne;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("bill-validate"));
     m_valider->setIcone(G::Valider);
@@ -138,9 +127,9 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
 }
 
 void DetailBonAchatFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     m_valider->setText(selon("Valider le bon d’achat", "Validate purchase bill"));
     m_valider->setAccessibleName(m_valider->text());
     m_regler->setText(selon("Régler", "Settle"));
@@ -151,30 +140,14 @@ void DetailBonAchatFournisseurPage::retranslate() {
 void DetailBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
-    m_erreur.reset();
     m_chargement = true;
     BonAchatFournisseurService& service = m_services.documents->bons();
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recuperer(id), AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_bon = c.bon;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            // A failed read says why and offers to read again, rather than passing for a bill
-            // that does not exist.
-            m_bon.reset();
-            m_erreur = BackgroundTask::message(erreur);
-            m_chargement = false;
-            afficher();
-        });
+    // A failed read says why and offers to read again, rather than passing for a bill that
+    // does not exist.
+    CadreDetailDocumentAchat::lire<BonAchatFournisseurComplet>(
+        this, m_services.autorisations, [&service, id] { return service.recuperer(id); }, m_bon,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); }, true);
     afficher();
 }
 
@@ -207,27 +180,19 @@ void DetailBonAchatFournisseurPage::ouvrirValidation() {
 }
 
 void DetailBonAchatFournisseurPage::valider(const QString& mode, double montantPaye) {
-    if (m_occupe || !m_services.documents)
+    if (!m_services.documents)
         return;
-    m_occupe = true;
-    afficher();
     BonAchatFournisseurService& service = m_services.documents->bons();
     const qint64 id = m_id;
-    BackgroundTask::lancer<std::optional<BonAchatFournisseurComplet>>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<std::optional<BonAchatFournisseurComplet>>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id, mode, montantPaye] {
             service.validerBonAchatDansTransaction(id, mode, montantPaye);
             return service.recuperer(id);
         },
         [this](const std::optional<BonAchatFournisseurComplet>& bon) {
-            m_occupe = false;
             m_bon = bon;
             afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -263,40 +228,27 @@ void DetailBonAchatFournisseurPage::regler() {
 }
 
 void DetailBonAchatFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_bon || !m_bon->bon.estBrouillon())
+    if (!m_bon || !m_bon->bon.estBrouillon())
         return;
-    QPointer<DetailBonAchatFournisseurPage> page(this);
     OrigineBonAchat origine;
     origine.bonId = m_id;
-    navigateur->push(new AjouterBonAchatFournisseurPage(m_services, origine), [page](const QVariant&) {
-        if (page)
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonAchatFournisseurPage(m_services, origine); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailBonAchatFournisseurPage::supprimer() {
-    if (m_occupe || !m_services.documents)
+    if (!m_services.documents)
         return;
-    m_occupe = true;
-    afficher();
     BonAchatFournisseurService& service = m_services.documents->bons();
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 void DetailBonAchatFournisseurPage::ouvrirPdf() {
@@ -315,25 +267,25 @@ QStringList DetailBonAchatFournisseurPage::textes() const {
             if (!l->text().isEmpty())
                 t << l->text();
     };
-    parcourir(m_contenuWidget);
+    parcourir(m_detail.contenuWidget);
     return t;
 }
 
 void DetailBonAchatFournisseurPage::afficher() {
     const bool brouillon = m_bon && m_bon->bon.estBrouillon();
     const bool valide = m_bon && m_bon->bon.estValide();
-    m_cadre->setTitle(m_bon ? m_bon->bon.reference : QString());
-    m_pdf->setVisible(m_bon.has_value());
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setVisible(brouillon);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : QString());
+    m_detail.pdf->setVisible(m_bon.has_value());
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setVisible(brouillon);
+    m_detail.menu->setEnabled(!m_occupe);
     m_valider->setVisible(brouillon);
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
     m_regler->setVisible(valide && m_bon->bon.montantRestant > kTolerance);
-    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
-                        selon("Bon d’achat introuvable.", "Purchase bill not found."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
+                               selon("Bon d’achat introuvable.", "Purchase bill not found."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -356,7 +308,7 @@ void DetailBonAchatFournisseurPage::afficher() {
         entete->contenu()->addWidget(texte(selon("Échéance : ", "Due date: ") + date(*b.dateEcheance)));
     entete->contenu()->addWidget(texte(selon("Statut : ", "Status: ") + b.statutDocumentaire));
     entete->contenu()->addWidget(texte(selon("Règlement : ", "Settlement: ") + b.etatReglement));
-    m_contenu->addWidget(entete);
+    m_detail.contenu->addWidget(entete);
 
     for (int i = 0; i < m_bon->lignes.size(); ++i) {
         const BonAchatFournisseurLigne& l = m_bon->lignes.at(i);
@@ -386,7 +338,7 @@ void DetailBonAchatFournisseurPage::afficher() {
         } else {
             c->contenu()->addWidget(textes);
         }
-        m_contenu->addWidget(c);
+        m_detail.contenu->addWidget(c);
     }
 
     if (m_prixVisibles) {
@@ -419,12 +371,12 @@ void DetailBonAchatFournisseurPage::afficher() {
         if (b.detteFournisseurId)
             totaux->contenu()->addWidget(
                 texte(selon("Dette créée : #", "Debt created: #") + QString::number(*b.detteFournisseurId)));
-        m_contenu->addWidget(totaux);
+        m_detail.contenu->addWidget(totaux);
     }
     if (!b.observations.isEmpty()) {
         Card* obs = carte();
         obs->contenu()->addWidget(texte(QStringLiteral("Observations : ") + b.observations));
-        m_contenu->addWidget(obs);
+        m_detail.contenu->addWidget(obs);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "purchase_documents/bon_achat_fournisseur.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
 #include "ui/forms/form_dialog.h"
 #include "ui/page.h"
 
@@ -70,12 +71,12 @@ public:
     bool occupe() const { return m_occupe; }
     const std::optional<BonAchatFournisseurComplet>& bon() const { return m_bon; }
     ValidationBonAchatDialog* dialogue() const { return m_dialogue; }
-    QToolButton* boutonPdf() const { return m_pdf; }
-    ActionMenuButton* menu() const { return m_menu; }
+    QToolButton* boutonPdf() const { return m_detail.pdf; }
+    ActionMenuButton* menu() const { return m_detail.menu; }
     ZelvanButton* boutonValider() const { return m_valider; }
     ZelvanButton* boutonRegler() const { return m_regler; }
-    SqueletteDetail* squelette() const { return m_squelette; }
-    QWidget* contenu() const { return m_contenuWidget; }
+    SqueletteDetail* squelette() const { return m_detail.squelette; }
+    QWidget* contenu() const { return m_detail.contenuWidget; }
     // The texts of the body, in order.
     QStringList textes() const;
 
@@ -95,12 +96,8 @@ private:
     OuvertureReglement m_ouvertureReglement;
     QPointer<ValidationBonAchatDialog> m_dialogue;
 
-    ZelvanModuleScaffold* m_cadre;
-    QToolButton* m_pdf;
-    ActionMenuButton* m_menu;
-    SqueletteDetail* m_squelette;
-    QWidget* m_contenuWidget;
-    QVBoxLayout* m_contenu;
+    // The title bar, its PDF action and menu, the column and the document's states.
+    CadreDetailDocumentAchat m_detail;
     ZelvanButton* m_valider;
     ZelvanButton* m_regler;
 };

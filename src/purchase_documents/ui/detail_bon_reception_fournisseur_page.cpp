@@ -35,11 +35,6 @@ using G = Glyphes::Glyphe;
 using P = PermissionsApplication;
 using AffichageDocumentsAchat::nombre;
 
-struct Chargement {
-    std::optional<BonReceptionFournisseurComplet> bon;
-    bool prixVisibles = false;
-};
-
 // A line's card: three lines of figures from 520 pixels of width, one figure a line below.
 class CarteLigneReception : public Card {
 public:
@@ -80,25 +75,18 @@ DetailBonReceptionFournisseurPage::DetailBonReceptionFournisseurPage(ServicesPag
                                                                      qint64 bonId, QWidget* parent)
     : Page(parent), m_services(services), m_id(bonId) {
     setObjectName(QStringLiteral("detail-bon-reception-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("receipt"),
-               .libellePdf = QStringLiteral("PDF A4"),
                .pdf = [this] { executer(m_actions.pdf); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
     m_valider = new ZelvanButton(ZelvanButton::Genre::Plein);
     m_valider->setObjectName(QStringLiteral("receipt-validate"));
     m_valider->setIcone(G::Valider);
     connect(m_valider, &QPushButton::clicked, this, &DetailBonReceptionFournisseurPage::valider);
-    m_cadre->setFloatingActionButton(m_valider);
-    c.colonne->addStretch(1);
+    m_detail.cadre->setFloatingActionButton(m_valider);
+    m_detail.colonne->addStretch(1);
     connectRetranslation();
     m_actions = ActionsPagesDocumentsAchat::pourReception(m_services);
     charger();
@@ -110,36 +98,20 @@ void DetailBonReceptionFournisseurPage::setActions(ActionsDetailDocumentAchat ac
 }
 
 void DetailBonReceptionFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     m_valider->setText(selon("Valider", "Validate"));
     m_valider->setAccessibleName(m_valider->text());
     afficher();
 }
 
 void DetailBonReceptionFournisseurPage::charger() {
-    m_erreur.reset();
     BonReceptionFournisseurService& service = m_services.receptions;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recupererParId(id),
-                              AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_bon = c.bon;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            afficher();
-        });
+    CadreDetailDocumentAchat::lire<BonReceptionFournisseurComplet>(
+        this, m_services.autorisations, [&service, id] { return service.recupererParId(id); }, m_bon,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); });
     afficher();
 }
 
@@ -153,11 +125,7 @@ QList<QPair<QString, QString>> DetailBonReceptionFournisseurPage::entreesMenu() 
     if (valide && m_actions.creerBonAchat && a.peut(P::bonsAchatFournisseursCreer))
         entrees << qMakePair(selon("Créer un bon d’achat", "Create purchase bill"),
                              QStringLiteral("bon-achat"));
-    if (m_actions.partager)
-        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
-    if (m_actions.thermique)
-        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
-                             QStringLiteral("thermique"));
+    CadreDetailDocumentAchat::entreesPartage(entrees, m_actions);
     if (brouillon && a.peut(P::receptionsFournisseursModifier))
         entrees << qMakePair(selon("Modifier le brouillon", "Edit draft"), QStringLiteral("modifier"));
     if (brouillon && a.peut(P::receptionsFournisseursSupprimerBrouillon))
@@ -170,10 +138,8 @@ void DetailBonReceptionFournisseurPage::executerEntree(const QString& valeur) {
         ouvrirModification();
     else if (valeur == QLatin1String("supprimer"))
         supprimer();
-    else if (valeur == QLatin1String("partager"))
-        executer(m_actions.partager);
-    else if (valeur == QLatin1String("thermique"))
-        executer(m_actions.thermique);
+    else if (const auto* action = CadreDetailDocumentAchat::actionPartage(valeur, m_actions))
+        executer(*action);
     else if (valeur == QLatin1String("etiquettes"))
         executer(m_actions.etiquettes);
     else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat)
@@ -187,41 +153,29 @@ void DetailBonReceptionFournisseurPage::executer(const ActionsDetailDocumentAcha
 }
 
 void DetailBonReceptionFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_bon)
+    if (!m_bon)
         return;
-    QPointer<DetailBonReceptionFournisseurPage> page(this);
-    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, m_id),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonReceptionFournisseurPage(m_services, std::nullopt, m_id); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailBonReceptionFournisseurPage::valider() {
-    if (m_occupe || !m_bon || !m_bon->bon.estBrouillon())
+    if (!m_bon || !m_bon->bon.estBrouillon())
         return;
-    m_occupe = true;
-    afficher();
     BonReceptionFournisseurService& service = m_services.receptions;
     const qint64 id = m_id;
-    BackgroundTask::lancer<std::optional<BonReceptionFournisseurComplet>>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<std::optional<BonReceptionFournisseurComplet>>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.valider(id);
             return service.recupererParId(id);
         },
         [this](const std::optional<BonReceptionFournisseurComplet>& bon) {
-            m_occupe = false;
             m_bon = bon;
             afficher();
             if (m_actions.etiquettes && m_services.autorisations.peut(P::codesProduitsImprimer))
                 proposerEtiquettes();
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
         });
 }
 
@@ -256,33 +210,21 @@ void DetailBonReceptionFournisseurPage::proposerEtiquettes() {
 }
 
 void DetailBonReceptionFournisseurPage::supprimer() {
-    if (m_occupe)
-        return;
-    m_occupe = true;
-    afficher();
     BonReceptionFournisseurService& service = m_services.receptions;
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 QStringList DetailBonReceptionFournisseurPage::textes() const {
     QStringList t;
-    for (int i = 0; i < m_contenu->count(); ++i) {
-        QWidget* w = m_contenu->itemAt(i)->widget();
+    for (int i = 0; i < m_detail.contenu->count(); ++i) {
+        QWidget* w = m_detail.contenu->itemAt(i)->widget();
         if (auto* label = qobject_cast<StyledLabel*>(w))
             t << label->text();
         else if (auto* carte = dynamic_cast<CarteLigneReception*>(w))
@@ -292,18 +234,18 @@ QStringList DetailBonReceptionFournisseurPage::textes() const {
 }
 
 void DetailBonReceptionFournisseurPage::afficher() {
-    m_cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
-    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
+    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.menu->setVisible(!entreesMenu().isEmpty());
     m_valider->setVisible(m_bon && m_bon->bon.estBrouillon() &&
                           m_services.autorisations.peut(P::receptionsFournisseursValider));
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
-    m_squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -314,10 +256,10 @@ void DetailBonReceptionFournisseurPage::afficher() {
     fournisseur->setObjectName(QStringLiteral("receipt-supplier"));
     fournisseur->setTaille(16, QFont::DemiBold);
     fournisseur->setWordWrap(true);
-    m_contenu->addWidget(fournisseur);
-    m_contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
+    m_detail.contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
     if (!b.commandeFournisseurReference.isEmpty())
-        m_contenu->addWidget(
+        m_detail.contenu->addWidget(
             new StyledLabel(selon("Commande : ", "Order: ") + b.commandeFournisseurReference));
     if (b.dateValidation) {
         auto* validation = new StyledLabel(selon("Validé le : ", "Validated on ") +
@@ -325,13 +267,13 @@ void DetailBonReceptionFournisseurPage::afficher() {
                                            selon(" par ", " by ") + b.utilisateurValidationNom);
         validation->setObjectName(QStringLiteral("receipt-validated"));
         validation->setWordWrap(true);
-        m_contenu->addWidget(validation);
+        m_detail.contenu->addWidget(validation);
     }
     auto* trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setFixedHeight(1);
     trait->setStyleSheet(StylesPages::filet());
-    m_contenu->addWidget(trait);
+    m_detail.contenu->addWidget(trait);
     for (int i = 0; i < m_bon->lignes.size(); ++i) {
         const BonReceptionFournisseurLigne& l = m_bon->lignes.at(i);
         const QString a = l.quantiteCommandee ? nombre(*l.quantiteCommandee) : QStringLiteral("—");
@@ -363,12 +305,12 @@ void DetailBonReceptionFournisseurPage::afficher() {
             etroites << selon("Lot : ", "Batch: ") + lot;
         auto* carte = new CarteLigneReception(l.produitNomHistorique, larges, etroites);
         carte->setObjectName(QStringLiteral("receipt-line-%1").arg(i));
-        m_contenu->addWidget(carte);
+        m_detail.contenu->addWidget(carte);
     }
     if (!b.observations.isEmpty()) {
         auto* observations = new StyledLabel(QStringLiteral("Observations : ") + b.observations);
         observations->setWordWrap(true);
-        m_contenu->addWidget(observations);
+        m_detail.contenu->addWidget(observations);
     }
 }
 

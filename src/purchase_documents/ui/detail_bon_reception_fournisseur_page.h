@@ -2,6 +2,7 @@
 
 #include "purchase_documents/bon_reception_fournisseur.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
 #include "ui/page.h"
 
 #include <optional>
@@ -38,11 +39,11 @@ public:
     // "Réception validée": later, the selection of labels, or every label.
     void proposerEtiquettes();
     const std::optional<BonReceptionFournisseurComplet>& bon() const { return m_bon; }
-    ActionMenuButton* menu() const { return m_menu; }
-    QToolButton* boutonPdf() const { return m_pdf; }
+    ActionMenuButton* menu() const { return m_detail.menu; }
+    QToolButton* boutonPdf() const { return m_detail.pdf; }
     ZelvanButton* boutonValider() const { return m_valider; }
-    QWidget* contenu() const { return m_contenuWidget; }
-    SqueletteDetail* squelette() const { return m_squelette; }
+    QWidget* contenu() const { return m_detail.contenuWidget; }
+    SqueletteDetail* squelette() const { return m_detail.squelette; }
     // The texts of the body, in order, for the tests and the screen readers' order.
     QStringList textes() const;
 
@@ -63,13 +64,9 @@ private:
     bool m_prixVisibles = false;
     std::optional<QString> m_erreur;
 
-    ZelvanModuleScaffold* m_cadre;
-    QToolButton* m_pdf;
-    ActionMenuButton* m_menu;
+    // The title bar, its PDF action and menu, the column and the document's states.
+    CadreDetailDocumentAchat m_detail;
     ZelvanButton* m_valider;
-    SqueletteDetail* m_squelette;
-    QWidget* m_contenuWidget;
-    QVBoxLayout* m_contenu;
 };
 
 } // namespace zelvan

@@ -41,30 +41,19 @@ QWidget* separateur() {
     return ligne;
 }
 
-struct Chargement {
-    std::optional<CommandeFournisseurComplete> commande;
-    bool prixVisibles = false;
-};
 } // namespace
 
 DetailCommandeFournisseurPage::DetailCommandeFournisseurPage(ServicesPagesDocumentsAchat services,
                                                              qint64 commandeId, QWidget* parent)
     : Page(parent), m_services(services), m_id(commandeId) {
     setObjectName(QStringLiteral("detail-commande-fournisseur-page"));
-    const CadreDetailDocumentAchat c = CadreDetailDocumentAchat::construire(
+    m_detail = CadreDetailDocumentAchat::construire(
         this, {.prefixe = QStringLiteral("order"),
-               .libellePdf = QStringLiteral("PDF A4"),
                .pdf = [this] { executer(m_actions.pdf); },
                .entrees = [this] { return entreesMenu(); },
                .choisir = [this](const QString& valeur) { executerEntree(valeur); },
                .recharger = [this] { charger(); }});
-    m_cadre = c.cadre;
-    m_pdf = c.pdf;
-    m_menu = c.menu;
-    m_contenuWidget = c.contenuWidget;
-    m_contenu = c.contenu;
-    m_squelette = c.squelette;
-    c.colonne->addStretch(1);
+    m_detail.colonne->addStretch(1);
     connectRetranslation();
     m_actions = ActionsPagesDocumentsAchat::pourCommande(m_services);
     charger();
@@ -76,9 +65,9 @@ void DetailCommandeFournisseurPage::setActions(ActionsDetailDocumentAchat action
 }
 
 void DetailCommandeFournisseurPage::retranslate() {
-    m_pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_pdf->setAccessibleName(m_pdf->toolTip());
-    m_menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
+    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
+    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
     afficher();
 }
 
@@ -87,25 +76,10 @@ void DetailCommandeFournisseurPage::charger() {
     m_erreur.reset();
     afficher();
     CommandeFournisseurService& service = m_services.commandes;
-    PermissionAuthorizer& autorisations = m_services.autorisations;
     const qint64 id = m_id;
-    BackgroundTask::lancer<Chargement>(
-        this,
-        [&service, &autorisations, id] {
-            return Chargement{service.recupererParId(id),
-                              AffichageDocumentsAchat::prixVisibles(autorisations)};
-        },
-        [this](const Chargement& c) {
-            m_commande = c.commande;
-            m_prixVisibles = c.prixVisibles;
-            m_chargement = false;
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            afficher();
-        });
+    CadreDetailDocumentAchat::lire<CommandeFournisseurComplete>(
+        this, m_services.autorisations, [&service, id] { return service.recupererParId(id); }, m_commande,
+        m_prixVisibles, m_chargement, m_erreur, [this] { afficher(); });
 }
 
 QList<QPair<QString, QString>> DetailCommandeFournisseurPage::entreesMenu() const {
@@ -118,11 +92,7 @@ QList<QPair<QString, QString>> DetailCommandeFournisseurPage::entreesMenu() cons
         (!m_commande || m_commande->commande.etatReception != CommandeFournisseur::totalementRecue()))
         entrees << qMakePair(selon("Créer un bon de réception", "Create supplier receipt"),
                              QStringLiteral("reception"));
-    if (m_actions.partager)
-        entrees << qMakePair(selon("Partager PDF", "Share PDF"), QStringLiteral("partager"));
-    if (m_actions.thermique)
-        entrees << qMakePair(selon("Imprimer en thermique", "Print on thermal printer"),
-                             QStringLiteral("thermique"));
+    CadreDetailDocumentAchat::entreesPartage(entrees, m_actions);
     const bool brouillon = m_commande && m_commande->commande.estBrouillon();
     if (brouillon && a.peut(P::commandesFournisseursModifier))
         entrees << qMakePair(selon("Modifier", "Edit"), QStringLiteral("modifier"));
@@ -138,10 +108,8 @@ void DetailCommandeFournisseurPage::executerEntree(const QString& valeur) {
         ouvrirModification();
     else if (valeur == QLatin1String("supprimer"))
         supprimer();
-    else if (valeur == QLatin1String("partager"))
-        executer(m_actions.partager);
-    else if (valeur == QLatin1String("thermique"))
-        executer(m_actions.thermique);
+    else if (const auto* action = CadreDetailDocumentAchat::actionPartage(valeur, m_actions))
+        executer(*action);
     else if (valeur == QLatin1String("bon-achat") && m_actions.creerBonAchat) {
         m_actions.creerBonAchat(this, m_id);
     }
@@ -154,63 +122,45 @@ void DetailCommandeFournisseurPage::executer(const ActionsDetailDocumentAchat::A
 }
 
 void DetailCommandeFournisseurPage::ouvrirReception() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur)
-        return;
-    QPointer<DetailCommandeFournisseurPage> page(this);
-    navigateur->push(new AjouterBonReceptionFournisseurPage(m_services, m_id, std::nullopt),
-                     [page](const QVariant&) {
-                         if (page)
-                             page->charger();
-                     });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterBonReceptionFournisseurPage(m_services, m_id, std::nullopt); },
+        [this](const QVariant&) { charger(); });
 }
 
 void DetailCommandeFournisseurPage::ouvrirModification() {
-    Navigator* navigateur = Navigator::of(this);
-    if (!navigateur || !m_commande)
+    if (!m_commande)
         return;
-    QPointer<DetailCommandeFournisseurPage> page(this);
-    navigateur->push(new AjouterCommandeFournisseurPage(m_services, m_id), [page](const QVariant& resultat) {
-        if (page && resultat.toBool())
-            page->charger();
-    });
+    Navigator::ouvrirDepuis(
+        this, [&] { return new AjouterCommandeFournisseurPage(m_services, m_id); },
+        [this](const QVariant& resultat) {
+            if (resultat.toBool())
+                charger();
+        });
 }
 
 void DetailCommandeFournisseurPage::supprimer() {
-    if (m_occupe)
-        return;
-    m_occupe = true;
-    afficher();
     CommandeFournisseurService& service = m_services.commandes;
     const qint64 id = m_id;
-    BackgroundTask::lancer<bool>(
-        this,
+    CadreDetailDocumentAchat::executerOccupe<bool>(
+        this, m_occupe, [this] { afficher(); },
         [&service, id] {
             service.supprimerBrouillon(id);
             return true;
         },
-        [this](const bool&) {
-            m_occupe = false;
-            terminer(true);
-        },
-        [this](std::exception_ptr erreur) {
-            m_occupe = false;
-            afficher();
-            MessageBar::show(this, BackgroundTask::message(erreur), MessageBar::Kind::Error);
-        });
+        [this](const bool&) { terminer(true); });
 }
 
 void DetailCommandeFournisseurPage::afficher() {
-    m_cadre->setTitle(m_commande ? m_commande->commande.reference
-                                 : selon("Bon de commande", "Purchase order"));
-    m_pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_pdf->setEnabled(!m_occupe);
-    m_menu->setEnabled(!m_occupe);
+    m_detail.cadre->setTitle(m_commande ? m_commande->commande.reference
+                                        : selon("Bon de commande", "Purchase order"));
+    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
+    m_detail.pdf->setEnabled(!m_occupe);
+    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_menu->setVisible(!entreesMenu().isEmpty());
-    m_squelette->suivre(m_chargement, m_erreur, m_commande.has_value(),
-                        selon("Commande introuvable.", "Purchase order not found."));
-    while (QLayoutItem* item = m_contenu->takeAt(0)) {
+    m_detail.menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.squelette->suivre(m_chargement, m_erreur, m_commande.has_value(),
+                               selon("Commande introuvable.", "Purchase order not found."));
+    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -221,16 +171,16 @@ void DetailCommandeFournisseurPage::afficher() {
     fournisseur->setObjectName(QStringLiteral("order-supplier"));
     fournisseur->setTaille(16, QFont::DemiBold);
     fournisseur->setWordWrap(true);
-    m_contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(fournisseur);
     auto* statut = new StyledLabel(selon("Statut : ", "Status: ") + c.statut);
     statut->setObjectName(QStringLiteral("order-status"));
-    m_contenu->addWidget(statut);
+    m_detail.contenu->addWidget(statut);
     auto* livraison = new StyledLabel(selon("Livraison prévue : ", "Expected delivery: ") +
                                       (c.dateLivraisonPrevue ? DisplayFormats::date(*c.dateLivraisonPrevue)
                                                              : selon("Non renseignée", "Not provided")));
     livraison->setObjectName(QStringLiteral("order-delivery"));
-    m_contenu->addWidget(livraison);
-    m_contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(livraison);
+    m_detail.contenu->addWidget(separateur());
     for (int i = 0; i < m_commande->lignes.size(); ++i) {
         const CommandeFournisseurLigne& l = m_commande->lignes.at(i);
         auto* textes = new QWidget;
@@ -255,21 +205,21 @@ void DetailCommandeFournisseurPage::afficher() {
         montant->setTaille(11, QFont::Bold);
         auto* rangee = new LigneAvecMontant(textes, montant);
         rangee->setObjectName(QStringLiteral("order-line-%1").arg(i));
-        m_contenu->addWidget(rangee);
+        m_detail.contenu->addWidget(rangee);
     }
-    m_contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(separateur());
     if (m_prixVisibles) {
         auto* total =
             new StyledLabel(QStringLiteral("TOTAL : ") + AffichageDocumentsAchat::montant(c.total, c.devise));
         total->setObjectName(QStringLiteral("order-total"));
         total->setTaille(12, QFont::Bold);
         total->setAlignment(Qt::AlignRight);
-        m_contenu->addWidget(total);
+        m_detail.contenu->addWidget(total);
     }
     if (!c.observations.isEmpty()) {
         auto* observations = new StyledLabel(QStringLiteral("Observations : ") + c.observations);
         observations->setWordWrap(true);
-        m_contenu->addWidget(observations);
+        m_detail.contenu->addWidget(observations);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "purchase_documents/commande_fournisseur.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
+#include "purchase_documents/ui/cadre_detail_document_achat.h"
 #include "ui/page.h"
 
 #include <optional>
@@ -33,10 +34,10 @@ public:
     bool chargement() const { return m_chargement; }
     bool occupe() const { return m_occupe; }
     const std::optional<CommandeFournisseurComplete>& commande() const { return m_commande; }
-    ActionMenuButton* menu() const { return m_menu; }
-    QToolButton* boutonPdf() const { return m_pdf; }
-    QWidget* contenu() const { return m_contenuWidget; }
-    SqueletteDetail* squelette() const { return m_squelette; }
+    ActionMenuButton* menu() const { return m_detail.menu; }
+    QToolButton* boutonPdf() const { return m_detail.pdf; }
+    QWidget* contenu() const { return m_detail.contenuWidget; }
+    SqueletteDetail* squelette() const { return m_detail.squelette; }
 
 protected:
     void retranslate() override;
@@ -56,12 +57,8 @@ private:
     bool m_prixVisibles = false;
     std::optional<QString> m_erreur;
 
-    ZelvanModuleScaffold* m_cadre;
-    QToolButton* m_pdf;
-    ActionMenuButton* m_menu;
-    SqueletteDetail* m_squelette;
-    QWidget* m_contenuWidget;
-    QVBoxLayout* m_contenu;
+    // The title bar, its PDF action and menu, the column and the document's states.
+    CadreDetailDocumentAchat m_detail;
 };
 
 } // namespace zelvan

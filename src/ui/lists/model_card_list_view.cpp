@@ -151,6 +151,18 @@ void ModelCardListView::afficherElements() {
     verifierFin();
 }
 
+void ModelCardListView::suivre(const std::optional<QString>& erreur, bool chargement,
+                               const QString& texteVide, const QString& reessayer) {
+    if (erreur)
+        afficherErreur(*erreur, reessayer);
+    else if (chargement)
+        afficherChargement();
+    else if (!m_modele || m_modele->rowCount() == 0)
+        afficherVide(texteVide);
+    else
+        afficherElements();
+}
+
 void ModelCardListView::setChargementSuite(bool enCours) {
     m_suite->setVisible(enCours);
 }

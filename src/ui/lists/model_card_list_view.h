@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -41,6 +42,10 @@ public:
     void afficherErreur(const QString& message, const QString& libelleReessayer = {});
     void afficherVide(const QString& message);
     void afficherElements();
+    // The state a read leaves: its failure (with a retry button labelled `reessayer`), else
+    // loading, else `texteVide` while the model has no row, else the rows.
+    void suivre(const std::optional<QString>& erreur, bool chargement, const QString& texteVide,
+                const QString& reessayer);
     // A small progress circle under the list while the next page loads.
     void setChargementSuite(bool enCours);
 
