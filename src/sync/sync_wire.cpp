@@ -179,8 +179,13 @@ ordered_json syncRemoteChangeToJson(const SyncRemoteChange& change) {
     json["operation"] = texteStd(nomSyncOperation(change.operation));
     json["serverVersion"] = change.serverVersion;
     ordered_json data = ordered_json::object();
-    for (auto it = change.data.cbegin(); it != change.data.cend(); ++it)
-        data[texteStd(it.key())] = SyncPayloadBuilder::versJson(it.value());
+    if (const QByteArray* texte = change.data.json()) {
+        // The stored text, as the reply writes it: its keys in their own order.
+        data = ordered_json::parse(texte->cbegin(), texte->cend());
+    } else {
+        for (auto it = change.data.cbegin(); it != change.data.cend(); ++it)
+            data[texteStd(it.key())] = SyncPayloadBuilder::versJson(it.value());
+    }
     json["data"] = std::move(data);
     json["scope"] = change.scope.isEmpty() ? std::string("establishment") : texteStd(change.scope);
     return json;
@@ -421,7 +426,10 @@ std::string SyncPullResult::encode(const QString& serverId) const {
         sortie += R"(,"serverVersion":)";
         ecrireEntier(sortie, change.serverVersion);
         sortie += R"(,"data":)";
-        ecrireMap(sortie, change.data);
+        if (const QByteArray* texte = change.data.json())
+            sortie.append(texte->constData(), static_cast<std::size_t>(texte->size()));
+        else
+            ecrireMap(sortie, change.data);
         sortie += R"(,"scope":)";
         ecrireTexte(sortie, change.scope.isEmpty() ? QStringLiteral("establishment") : change.scope);
         sortie += '}';
