@@ -8,8 +8,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace zelvan::sync_json {
@@ -86,21 +84,14 @@ private:
 };
 
 // The payloads as the server writes them (compact JSON, texts without escapes) read straight
-// into the same values as `LecteurVariant` gives, with JSON's own grammar, or, for `Valeurs`
-// false, only checked against it without making any value. Anything else it declines (an
-// escape, a control character, bytes that are not UTF-8, a number past 64 bits, a deeper
-// nesting) and the general reader then reads the text, or refuses it.
-template <bool Valeurs> class LectureDirecte {
+// into the same values as `LecteurVariant` gives, with JSON's own grammar. Anything else it
+// declines (an escape, a control character, bytes that are not UTF-8, a number past 64 bits, a
+// deeper nesting) and the general reader then reads the text, or refuses it.
+class LectureDirecte {
 public:
-    struct Rien {};
-    using Valeur = std::conditional_t<Valeurs, QVariant, Rien>;
-    using Texte = std::conditional_t<Valeurs, QString, Rien>;
-    using Objet = std::conditional_t<Valeurs, QVariantMap, Rien>;
-    using Liste = std::conditional_t<Valeurs, QVariantList, Rien>;
-
     LectureDirecte(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
 
-    bool lire(Valeur& racine) {
+    bool lire(QVariant& racine) {
         blancs();
         if (m_p == m_fin || *m_p != '{' || !valeur(racine, 0))
             return false;
@@ -110,11 +101,6 @@ public:
 
 private:
     static constexpr int kProfondeur = 64;
-
-    template <typename T> static void placer([[maybe_unused]] Valeur& sortie, [[maybe_unused]] T&& v) {
-        if constexpr (Valeurs)
-            sortie = QVariant(std::forward<T>(v));
-    }
 
     void blancs() {
         while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
@@ -128,7 +114,7 @@ private:
         return true;
     }
 
-    bool valeur(Valeur& sortie, int profondeur) {
+    bool valeur(QVariant& sortie, int profondeur) {
         if (m_p == m_fin)
             return false;
         switch (*m_p) {
@@ -137,28 +123,27 @@ private:
         case '[':
             return tableau(sortie, profondeur + 1);
         case '"': {
-            Texte t;
+            QString t;
             if (!texte(t))
                 return false;
-            placer(sortie, std::move(t));
+            sortie = std::move(t);
             return true;
         }
         case 't':
-            placer(sortie, true);
+            sortie = true;
             return mot("true", 4);
         case 'f':
-            placer(sortie, false);
+            sortie = false;
             return mot("false", 5);
         case 'n':
-            if constexpr (Valeurs)
-                sortie = QVariant();
+            sortie = QVariant();
             return mot("null", 4);
         default:
             return nombre(sortie);
         }
     }
 
-    bool texte([[maybe_unused]] Texte& sortie) {
+    bool texte(QString& sortie) {
         ++m_p; // the opening quote
         const char* debut = m_p;
         unsigned char octets = 0; // every byte of the text or-ed: past 0x7f, it is not ASCII
@@ -176,8 +161,7 @@ private:
         const auto n = static_cast<qsizetype>(m_p - debut);
         if (!ascii && !QByteArrayView(debut, n).isValidUtf8())
             return false;
-        if constexpr (Valeurs)
-            sortie = ascii ? QString::fromLatin1(debut, n) : QString::fromUtf8(debut, n);
+        sortie = ascii ? QString::fromLatin1(debut, n) : QString::fromUtf8(debut, n);
         ++m_p;
         return true;
     }
@@ -190,7 +174,7 @@ private:
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool nombre(Valeur& sortie) {
+    bool nombre(QVariant& sortie) {
         const char* debut = m_p;
         const bool negatif = *m_p == '-';
         if (negatif)
@@ -202,7 +186,6 @@ private:
         else
             chiffres();
         bool entier = true;
-        bool exposant = false;
         if (m_p != m_fin && *m_p == '.') {
             ++m_p;
             entier = false;
@@ -212,24 +195,17 @@ private:
         if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
             entier = false;
-            exposant = true;
             if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
             if (!chiffres())
                 return false;
-        }
-        if constexpr (!Valeurs) {
-            // Only checked, a number needs reading when an exponent may carry it out of range
-            // or when it may not fit 64 bits (the general reader then judges it).
-            if (!exposant)
-                return !entier || m_p - debut <= 18;
         }
         if (!entier) {
             double d = 0;
             const auto [fin, erreur] = std::from_chars(debut, m_p, d);
             if (erreur != std::errc() || fin != m_p)
                 return false;
-            placer(sortie, d);
+            sortie = d;
             return true;
         }
         if (negatif) {
@@ -237,7 +213,7 @@ private:
             const auto [fin, erreur] = std::from_chars(debut, m_p, n);
             if (erreur != std::errc() || fin != m_p)
                 return false;
-            placer(sortie, n);
+            sortie = n;
             return true;
         }
         std::uint64_t n = 0;
@@ -245,28 +221,28 @@ private:
         if (erreur != std::errc() || fin != m_p)
             return false;
         if (n <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            placer(sortie, static_cast<qint64>(n));
+            sortie = static_cast<qint64>(n);
         else
-            placer(sortie, static_cast<double>(n));
+            sortie = static_cast<double>(n);
         return true;
     }
 
-    bool objet(Valeur& sortie, int profondeur) {
+    bool objet(QVariant& sortie, int profondeur) {
         if (profondeur > kProfondeur)
             return false;
         ++m_p;
-        Objet map;
+        QVariantMap map;
         blancs();
         if (m_p != m_fin && *m_p == '}') {
             ++m_p;
-            placer(sortie, std::move(map));
+            sortie = std::move(map);
             return true;
         }
         for (;;) {
             blancs();
             if (m_p == m_fin || *m_p != '"')
                 return false;
-            Texte cle;
+            QString cle;
             if (!texte(cle))
                 return false;
             blancs();
@@ -274,18 +250,17 @@ private:
                 return false;
             ++m_p;
             blancs();
-            Valeur v;
+            QVariant v;
             if (!valeur(v, profondeur))
                 return false;
             // A key met twice keeps its last value.
-            if constexpr (Valeurs)
-                map.insert(cle, std::move(v));
+            map.insert(cle, std::move(v));
             blancs();
             if (m_p == m_fin)
                 return false;
             if (*m_p == '}') {
                 ++m_p;
-                placer(sortie, std::move(map));
+                sortie = std::move(map);
                 return true;
             }
             if (*m_p != ',')
@@ -294,30 +269,29 @@ private:
         }
     }
 
-    bool tableau(Valeur& sortie, int profondeur) {
+    bool tableau(QVariant& sortie, int profondeur) {
         if (profondeur > kProfondeur)
             return false;
         ++m_p;
-        Liste liste;
+        QVariantList liste;
         blancs();
         if (m_p != m_fin && *m_p == ']') {
             ++m_p;
-            placer(sortie, std::move(liste));
+            sortie = std::move(liste);
             return true;
         }
         for (;;) {
             blancs();
-            Valeur v;
+            QVariant v;
             if (!valeur(v, profondeur))
                 return false;
-            if constexpr (Valeurs)
-                liste.append(std::move(v));
+            liste.append(std::move(v));
             blancs();
             if (m_p == m_fin)
                 return false;
             if (*m_p == ']') {
                 ++m_p;
-                placer(sortie, std::move(liste));
+                sortie = std::move(liste);
                 return true;
             }
             if (*m_p != ',')
@@ -334,21 +308,13 @@ private:
 
 std::optional<QVariantMap> lireObjetVariant(QByteArrayView texte) {
     QVariant direct;
-    if (LectureDirecte<true>(texte.data(), texte.data() + texte.size()).lire(direct))
+    if (LectureDirecte(texte.data(), texte.data() + texte.size()).lire(direct))
         return direct.toMap();
     LecteurVariant lecteur;
     if (!ordered_json::sax_parse(texte.begin(), texte.end(), &lecteur) ||
         lecteur.racine.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return lecteur.racine.toMap();
-}
-
-bool estObjetJson(QByteArrayView texte) {
-    LectureDirecte<false>::Valeur rien;
-    if (LectureDirecte<false>(texte.data(), texte.data() + texte.size()).lire(rien))
-        return true;
-    const QByteArrayView sansBlancs = texte.trimmed();
-    return sansBlancs.startsWith('{') && ordered_json::accept(texte.begin(), texte.end());
 }
 
 } // namespace zelvan::sync_json

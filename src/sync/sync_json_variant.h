@@ -11,8 +11,4 @@ namespace zelvan::sync_json {
 // its last value); nothing when the text is not one JSON object.
 std::optional<QVariantMap> lireObjetVariant(QByteArrayView texte);
 
-// Whether the text is one JSON object, which `lireObjetVariant` reads; checked without
-// building its values.
-bool estObjetJson(QByteArrayView texte);
-
 } // namespace zelvan::sync_json

@@ -2,6 +2,7 @@
 
 #include "core/zelvan_exception.h"
 #include "sync/sync_json_variant.h"
+#include "sync/sync_wire.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ namespace {
 } // namespace
 
 SyncRemoteData SyncRemoteData::depuisJson(QByteArray texte) {
-    if (!sync_json::estObjetJson(texte))
+    if (!syncPayloadIsJsonObject(texte.constData(), texte.constData() + texte.size()))
         illisible();
     SyncRemoteData d;
     d.m_json = std::move(texte);

@@ -50,6 +50,12 @@ public:
     QVariantMap::const_iterator begin() const { return valeurs().cbegin(); }
     QVariantMap::const_iterator end() const { return valeurs().cend(); }
 
+    // Equal values, whatever form each holds them in.
+    friend bool operator==(const SyncRemoteData& a, const SyncRemoteData& b) {
+        return a.valeurs() == b.valeurs();
+    }
+    friend bool operator==(const SyncRemoteData& a, const QVariantMap& b) { return a.valeurs() == b; }
+
     QVariantMap& modifier();
     QVariantMap::iterator insert(const QString& cle, const QVariant& valeur) {
         return modifier().insert(cle, valeur);

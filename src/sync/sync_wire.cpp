@@ -3,6 +3,8 @@
 #include "core/format_error.h"
 #include "sync/sync_payload_builder.h"
 
+#include <QByteArrayView>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -516,15 +518,22 @@ private:
         return true;
     }
 
+    // A text without escapes, of UTF-8 bytes as the reader requires them.
     bool texte() {
         ++m_p;
-        while (m_p != m_fin && *m_p != '"') {
+        const char* debut = m_p;
+        unsigned char octets = 0; // every byte or-ed: past 0x7f, the text is not ASCII
+        for (; m_p != m_fin; ++m_p) {
             const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"')
+                break;
             if (c == '\\' || c < 0x20)
                 return false;
-            ++m_p;
+            octets |= c;
         }
         if (m_p == m_fin)
+            return false;
+        if (octets >= 0x80 && !QByteArrayView(debut, m_p - debut).isValidUtf8())
             return false;
         ++m_p;
         return true;
@@ -537,7 +546,8 @@ private:
         return m_p != debut;
     }
 
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double.
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double: without
+    // an exponent, a number of at most 300 characters always is.
     bool nombre() {
         const char* debut = m_p;
         if (*m_p == '-')
@@ -553,13 +563,17 @@ private:
             if (!chiffres())
                 return false;
         }
+        bool exposant = false;
         if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
+            exposant = true;
             if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
             if (!chiffres())
                 return false;
         }
+        if (!exposant && m_p - debut <= 300)
+            return true;
         double d = 0;
         const auto [fin, erreur] = std::from_chars(debut, m_p, d);
         return erreur == std::errc() && fin == m_p;
