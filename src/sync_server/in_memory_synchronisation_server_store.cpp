@@ -134,8 +134,8 @@ QList<ServerChange> InMemorySynchronisationServerStore::changesAfter(qint64 entr
 }
 
 QList<ServerPulledChange> InMemorySynchronisationServerStore::pulledChangesAfter(qint64 entrepriseId,
-                                                                                qint64 etablissementId,
-                                                                                qint64 cursor, int limit) {
+                                                                                 qint64 etablissementId,
+                                                                                 qint64 cursor, int limit) {
     QList<ServerPulledChange> page;
     for (const ServerChange& c : changesAfter(entrepriseId, etablissementId, cursor, limit))
         page.append(ServerPulledChange{c.cursor, c.entityType, c.entityId, syncOperationDeNom(c.operation),

@@ -1065,8 +1065,12 @@ constexpr qsizetype budgetReponse = 8388608 - 65536;
 // by whoever asks for its values.
 SyncRemoteChange versDistant(QString type, QString id, SyncOperation operation, qint64 version,
                              QByteArray payload) {
-    return SyncRemoteChange{std::move(type), std::move(id), operation, version,
-                            SyncRemoteData::depuisJson(std::move(payload)), QStringLiteral("establishment")};
+    return SyncRemoteChange{std::move(type),
+                            std::move(id),
+                            operation,
+                            version,
+                            SyncRemoteData::depuisJson(std::move(payload)),
+                            QStringLiteral("establishment")};
 }
 
 // Where a type comes in a whole snapshot: user snapshots first, then the registry's entities in

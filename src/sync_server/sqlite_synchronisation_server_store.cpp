@@ -215,8 +215,8 @@ SyncOperation operationStockee(QByteArrayView nom) {
 } // namespace
 
 QList<ServerPulledChange> SqliteSynchronisationServerStore::pulledChangesAfter(qint64 entrepriseId,
-                                                                              qint64 etablissementId,
-                                                                              qint64 cursor, int limit) {
+                                                                               qint64 etablissementId,
+                                                                               qint64 cursor, int limit) {
     QList<ServerPulledChange> page;
     page.reserve(std::min(limit, 1024));
     // A page is mostly runs of one type: its text is made once per run, and shared.
@@ -233,7 +233,8 @@ QList<ServerPulledChange> SqliteSynchronisationServerStore::pulledChangesAfter(q
                 type = QString::fromUtf8(typeLigne);
             }
             page.append(ServerPulledChange{l.integer(0), type, QString::fromUtf8(l.utf8(2)),
-                                           operationStockee(l.utf8(3)), l.integer(4), l.utf8(5).toByteArray()});
+                                           operationStockee(l.utf8(3)), l.integer(4),
+                                           l.utf8(5).toByteArray()});
         });
     return page;
 }

@@ -105,7 +105,8 @@ TEST(SyncRemoteData, AChangeReadsTheTextFirstAndDropsIt) {
     SyncPullResult r;
     r.changes = {c};
     r.cursor = QStringLiteral("1");
-    const SyncPullResult relu = SyncPullResult::fromJson(ordered_json::parse(r.encode(QStringLiteral("srv"))));
+    const SyncPullResult relu =
+        SyncPullResult::fromJson(ordered_json::parse(r.encode(QStringLiteral("srv"))));
     ASSERT_EQ(relu.changes.size(), 1);
     EXPECT_EQ(relu.changes[0].data.value(QStringLiteral("stock")).toLongLong(), 7);
 }
@@ -142,9 +143,8 @@ TEST(SyncRemoteData, TheReplyCarriesTheTextAsItIs) {
 TEST(SyncRemoteData, ReadersOnSeveralThreadsShareOneReading) {
     std::vector<SyncRemoteData> donnees;
     for (int i = 0; i < 200; ++i)
-        donnees.push_back(SyncRemoteData::depuisJson(
-            QByteArray::fromStdString(R"({"syncId":"p-)" + std::to_string(i) + R"(","stock":)" +
-                                      std::to_string(i) + "}")));
+        donnees.push_back(SyncRemoteData::depuisJson(QByteArray::fromStdString(
+            R"({"syncId":"p-)" + std::to_string(i) + R"(","stock":)" + std::to_string(i) + "}")));
     std::vector<std::vector<const QVariantMap*>> vus(4);
     std::vector<std::thread> fils;
     for (int f = 0; f < 4; ++f) {
