@@ -387,6 +387,10 @@ public:
         const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         return QString::fromUtf8(texte, sqlite3_column_bytes(m_statement, column));
     }
+    QByteArrayView utf8(int column) const override {
+        const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QByteArrayView(texte, sqlite3_column_bytes(m_statement, column));
+    }
 
 private:
     sqlite3_stmt* m_statement;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,8 @@ public:
     virtual qint64 integer(int column) const { return value(column).toLongLong(); }
     virtual double real(int column) const { return value(column).toDouble(); }
     virtual QString text(int column) const { return value(column).toString(); }
+    // The column's text as its UTF-8 bytes, without a copy: valid while the visitor runs.
+    virtual QByteArrayView utf8(int column) const = 0;
 };
 
 // A mark of the state of a connection's data. Two equal marks mean that no row changed in

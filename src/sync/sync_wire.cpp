@@ -3,6 +3,8 @@
 #include "core/format_error.h"
 #include "sync/sync_payload_builder.h"
 
+#include <QByteArrayView>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -179,8 +181,13 @@ ordered_json syncRemoteChangeToJson(const SyncRemoteChange& change) {
     json["operation"] = texteStd(nomSyncOperation(change.operation));
     json["serverVersion"] = change.serverVersion;
     ordered_json data = ordered_json::object();
-    for (auto it = change.data.cbegin(); it != change.data.cend(); ++it)
-        data[texteStd(it.key())] = SyncPayloadBuilder::versJson(it.value());
+    if (const QByteArray* texte = change.data.json()) {
+        // The stored text, as the reply writes it: its keys in their own order.
+        data = ordered_json::parse(texte->cbegin(), texte->cend());
+    } else {
+        for (auto it = change.data.cbegin(); it != change.data.cend(); ++it)
+            data[texteStd(it.key())] = SyncPayloadBuilder::versJson(it.value());
+    }
     json["data"] = std::move(data);
     json["scope"] = change.scope.isEmpty() ? std::string("establishment") : texteStd(change.scope);
     return json;
@@ -421,7 +428,10 @@ std::string SyncPullResult::encode(const QString& serverId) const {
         sortie += R"(,"serverVersion":)";
         ecrireEntier(sortie, change.serverVersion);
         sortie += R"(,"data":)";
-        ecrireMap(sortie, change.data);
+        if (const QByteArray* texte = change.data.json())
+            sortie.append(texte->constData(), static_cast<std::size_t>(texte->size()));
+        else
+            ecrireMap(sortie, change.data);
         sortie += R"(,"scope":)";
         ecrireTexte(sortie, change.scope.isEmpty() ? QStringLiteral("establishment") : change.scope);
         sortie += '}';
@@ -508,15 +518,22 @@ private:
         return true;
     }
 
+    // A text without escapes, of UTF-8 bytes as the reader requires them.
     bool texte() {
         ++m_p;
-        while (m_p != m_fin && *m_p != '"') {
+        const char* debut = m_p;
+        unsigned char octets = 0; // every byte or-ed: past 0x7f, the text is not ASCII
+        for (; m_p != m_fin; ++m_p) {
             const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"')
+                break;
             if (c == '\\' || c < 0x20)
                 return false;
-            ++m_p;
+            octets |= c;
         }
         if (m_p == m_fin)
+            return false;
+        if (octets >= 0x80 && !QByteArrayView(debut, m_p - debut).isValidUtf8())
             return false;
         ++m_p;
         return true;
@@ -529,7 +546,8 @@ private:
         return m_p != debut;
     }
 
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double.
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double: without
+    // an exponent, a number of at most 300 characters always is.
     bool nombre() {
         const char* debut = m_p;
         if (*m_p == '-')
@@ -545,13 +563,17 @@ private:
             if (!chiffres())
                 return false;
         }
+        bool exposant = false;
         if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
+            exposant = true;
             if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
             if (!chiffres())
                 return false;
         }
+        if (!exposant && m_p - debut <= 300)
+            return true;
         double d = 0;
         const auto [fin, erreur] = std::from_chars(debut, m_p, d);
         return erreur == std::errc() && fin == m_p;

@@ -103,7 +103,8 @@ struct SyncPullResult {
     // The whole reply text, envelope included: the same text as
     // `SyncResponseEnvelope::wrap(serverId, toJson()).dump()`, written straight from the
     // records, since a reply of a thousand changes would otherwise build its tree only to
-    // turn it into text.
+    // turn it into text. A change whose data is still its JSON text carries that text as it is
+    // (the same bytes for the compact text the server stores).
     std::string encode(const QString& serverId) const;
 };
 

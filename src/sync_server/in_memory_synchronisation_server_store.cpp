@@ -1,5 +1,7 @@
 #include "sync_server/in_memory_synchronisation_server_store.h"
 
+#include "sync/sync_outbox_event.h"
+
 #include "core/zelvan_exception.h"
 
 #include <algorithm>
@@ -128,6 +130,16 @@ QList<ServerChange> InMemorySynchronisationServerStore::changesAfter(qint64 entr
         if (it->entrepriseId == entrepriseId && it->etablissementId == etablissementId)
             page.append(*it);
     }
+    return page;
+}
+
+QList<ServerPulledChange> InMemorySynchronisationServerStore::pulledChangesAfter(qint64 entrepriseId,
+                                                                                 qint64 etablissementId,
+                                                                                 qint64 cursor, int limit) {
+    QList<ServerPulledChange> page;
+    for (const ServerChange& c : changesAfter(entrepriseId, etablissementId, cursor, limit))
+        page.append(ServerPulledChange{c.cursor, c.entityType, c.entityId, syncOperationDeNom(c.operation),
+                                       c.serverVersion, c.payload.toUtf8()});
     return page;
 }
 

@@ -16,11 +16,8 @@
 #include <QPromise>
 #include <QSet>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -96,306 +93,6 @@ ordered_json lireObjet(const QString& texteJson) {
     if (valeur.is_discarded() || !valeur.is_object())
         throw StateError(QStringLiteral("Donnée serveur illisible."));
     return valeur;
-}
-
-// A stored payload read straight into the values a change carries, with the readings of
-// `sync_json::versVariant` (integers as qint64, an unsigned past qint64 as a double, a key met
-// twice keeps its last value), without building the JSON tree first: a snapshot reads every
-// entity of its context this way.
-class LecteurVariant {
-public:
-    using number_integer_t = ordered_json::number_integer_t;
-    using number_unsigned_t = ordered_json::number_unsigned_t;
-    using number_float_t = ordered_json::number_float_t;
-    using string_t = ordered_json::string_t;
-    using binary_t = ordered_json::binary_t;
-
-    QVariant racine;
-
-    bool null() { return placer(QVariant()); }
-    bool boolean(bool v) { return placer(v); }
-    bool number_integer(number_integer_t v) { return placer(static_cast<qint64>(v)); }
-    bool number_unsigned(number_unsigned_t v) {
-        if (v <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
-            return placer(static_cast<qint64>(v));
-        return placer(static_cast<double>(v));
-    }
-    bool number_float(number_float_t v, const string_t&) { return placer(v); }
-    bool string(string_t& v) { return placer(QString::fromStdString(v)); }
-    bool binary(binary_t&) { return false; }
-    bool start_object(std::size_t) {
-        m_pile.push_back(Cadre{true, {}, {}, {}});
-        return true;
-    }
-    bool key(string_t& cle) {
-        m_pile.back().cle = QString::fromStdString(cle);
-        return true;
-    }
-    bool end_object() { return fermer(); }
-    bool start_array(std::size_t) {
-        m_pile.push_back(Cadre{false, {}, {}, {}});
-        return true;
-    }
-    bool end_array() { return fermer(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    struct Cadre {
-        bool objet;
-        QVariantMap map;
-        QVariantList liste;
-        QString cle;
-    };
-
-    bool placer(QVariant v) {
-        if (m_pile.empty()) {
-            racine = std::move(v);
-        } else if (m_pile.back().objet) {
-            m_pile.back().map.insert(m_pile.back().cle, std::move(v));
-        } else {
-            m_pile.back().liste.append(std::move(v));
-        }
-        return true;
-    }
-
-    bool fermer() {
-        Cadre cadre = std::move(m_pile.back());
-        m_pile.pop_back();
-        return cadre.objet ? placer(std::move(cadre.map)) : placer(std::move(cadre.liste));
-    }
-
-    std::vector<Cadre> m_pile;
-};
-
-// The stored payloads as the server writes them (compact JSON, texts without escapes) read
-// straight into the same values as `LecteurVariant` gives, with JSON's own grammar. Anything
-// else it declines (an escape, a control character, a number past 64 bits, a deeper nesting)
-// and the full reader then reads the text, or refuses it, as before.
-class LectureDirecte {
-public:
-    LectureDirecte(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
-
-    bool lire(QVariant& racine) {
-        blancs();
-        if (!valeur(racine, 0))
-            return false;
-        blancs();
-        return m_p == m_fin;
-    }
-
-private:
-    static constexpr int kProfondeur = 64;
-
-    void blancs() {
-        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool mot(const char* attendu, std::size_t n) {
-        if (static_cast<std::size_t>(m_fin - m_p) < n || std::memcmp(m_p, attendu, n) != 0)
-            return false;
-        m_p += n;
-        return true;
-    }
-
-    bool valeur(QVariant& sortie, int profondeur) {
-        if (m_p == m_fin)
-            return false;
-        switch (*m_p) {
-        case '{':
-            return objet(sortie, profondeur + 1);
-        case '[':
-            return tableau(sortie, profondeur + 1);
-        case '"': {
-            QString t;
-            if (!texte(t))
-                return false;
-            sortie = std::move(t);
-            return true;
-        }
-        case 't':
-            sortie = true;
-            return mot("true", 4);
-        case 'f':
-            sortie = false;
-            return mot("false", 5);
-        case 'n':
-            sortie = QVariant();
-            return mot("null", 4);
-        default:
-            return nombre(sortie);
-        }
-    }
-
-    bool texte(QString& sortie) {
-        ++m_p; // the opening quote
-        const char* debut = m_p;
-        bool ascii = true;
-        while (m_p != m_fin && *m_p != '"') {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '\\' || c < 0x20)
-                return false;
-            ascii = ascii && c < 0x80;
-            ++m_p;
-        }
-        if (m_p == m_fin)
-            return false;
-        const auto n = static_cast<qsizetype>(m_p - debut);
-        // The text came from a QString: its bytes are valid UTF-8.
-        sortie = ascii ? QString::fromLatin1(debut, n) : QString::fromUtf8(debut, n);
-        ++m_p;
-        return true;
-    }
-
-    bool chiffres() {
-        const char* debut = m_p;
-        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p != debut;
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool nombre(QVariant& sortie) {
-        const char* debut = m_p;
-        const bool negatif = *m_p == '-';
-        if (negatif)
-            ++m_p;
-        if (m_p == m_fin || *m_p < '0' || *m_p > '9')
-            return false;
-        if (*m_p == '0')
-            ++m_p;
-        else
-            chiffres();
-        bool entier = true;
-        if (m_p != m_fin && *m_p == '.') {
-            ++m_p;
-            entier = false;
-            if (!chiffres())
-                return false;
-        }
-        if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            entier = false;
-            if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (!chiffres())
-                return false;
-        }
-        if (!entier) {
-            double d = 0;
-            const auto [fin, erreur] = std::from_chars(debut, m_p, d);
-            if (erreur != std::errc() || fin != m_p)
-                return false;
-            sortie = d;
-            return true;
-        }
-        if (negatif) {
-            qint64 n = 0;
-            const auto [fin, erreur] = std::from_chars(debut, m_p, n);
-            if (erreur != std::errc() || fin != m_p)
-                return false;
-            sortie = n;
-            return true;
-        }
-        std::uint64_t n = 0;
-        const auto [fin, erreur] = std::from_chars(debut, m_p, n);
-        if (erreur != std::errc() || fin != m_p)
-            return false;
-        if (n <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            sortie = static_cast<qint64>(n);
-        else
-            sortie = static_cast<double>(n);
-        return true;
-    }
-
-    bool objet(QVariant& sortie, int profondeur) {
-        if (profondeur > kProfondeur)
-            return false;
-        ++m_p;
-        QVariantMap map;
-        blancs();
-        if (m_p != m_fin && *m_p == '}') {
-            ++m_p;
-            sortie = std::move(map);
-            return true;
-        }
-        for (;;) {
-            blancs();
-            if (m_p == m_fin || *m_p != '"')
-                return false;
-            QString cle;
-            if (!texte(cle))
-                return false;
-            blancs();
-            if (m_p == m_fin || *m_p != ':')
-                return false;
-            ++m_p;
-            blancs();
-            QVariant v;
-            if (!valeur(v, profondeur))
-                return false;
-            // A key met twice keeps its last value.
-            map.insert(cle, std::move(v));
-            blancs();
-            if (m_p == m_fin)
-                return false;
-            if (*m_p == '}') {
-                ++m_p;
-                sortie = std::move(map);
-                return true;
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-        }
-    }
-
-    bool tableau(QVariant& sortie, int profondeur) {
-        if (profondeur > kProfondeur)
-            return false;
-        ++m_p;
-        QVariantList liste;
-        blancs();
-        if (m_p != m_fin && *m_p == ']') {
-            ++m_p;
-            sortie = std::move(liste);
-            return true;
-        }
-        for (;;) {
-            blancs();
-            QVariant v;
-            if (!valeur(v, profondeur))
-                return false;
-            liste.append(std::move(v));
-            blancs();
-            if (m_p == m_fin)
-                return false;
-            if (*m_p == ']') {
-                ++m_p;
-                sortie = std::move(liste);
-                return true;
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-        }
-    }
-
-    const char* m_p;
-    const char* m_fin;
-};
-
-QVariantMap lireDonnees(const QString& texteJson) {
-    const QByteArray utf8 = texteJson.toUtf8();
-    QVariant direct;
-    if (LectureDirecte(utf8.constData(), utf8.constData() + utf8.size()).lire(direct) &&
-        direct.typeId() == QMetaType::QVariantMap)
-        return direct.toMap();
-    const std::string texte = utf8.toStdString();
-    LecteurVariant lecteur;
-    if (!ordered_json::sax_parse(texte, &lecteur) || lecteur.racine.typeId() != QMetaType::QVariantMap)
-        throw StateError(QStringLiteral("Donnée serveur illisible."));
-    return lecteur.racine.toMap();
 }
 
 QString texteJson(const ordered_json& objet) {
@@ -1356,23 +1053,24 @@ void MemorySynchronisationRemoteGateway::accepterPageTransferts(const SyncAuthCo
 namespace {
 
 // What one change costs in a reply, counted generously (keys, quotes, envelope share), so that a
-// page stops before the reply's 8 MiB cap instead of being refused.
-qsizetype poidsChangement(const ServerChange& c) {
+// page stops before the reply's 8 MiB cap instead of being refused. The reply writes the stored
+// payload's bytes as they are.
+qsizetype poidsChangement(const ServerPulledChange& c) {
     return c.payload.size() + c.entityType.size() + c.entityId.size() + 160;
 }
 
 constexpr qsizetype budgetReponse = 8388608 - 65536;
 
-SyncRemoteChange versDistant(const QString& type, const QString& id, SyncOperation operation, qint64 version,
-                             const QString& payload) {
-    SyncRemoteChange r;
-    r.entityType = type;
-    r.entityId = id;
-    r.operation = operation;
-    r.serverVersion = version;
-    r.data = lireDonnees(payload);
-    r.scope = QStringLiteral("establishment");
-    return r;
+// The change as the reply carries it: its data is the stored text, checked here and read only
+// by whoever asks for its values.
+SyncRemoteChange versDistant(QString type, QString id, SyncOperation operation, qint64 version,
+                             QByteArray payload) {
+    return SyncRemoteChange{std::move(type),
+                            std::move(id),
+                            operation,
+                            version,
+                            SyncRemoteData::depuisJson(std::move(payload)),
+                            QStringLiteral("establishment")};
 }
 
 // Where a type comes in a whole snapshot: user snapshots first, then the registry's entities in
@@ -1431,37 +1129,39 @@ SyncPullResult MemorySynchronisationRemoteGateway::pullDansOperation(const SyncA
     // enterprise's user snapshots, merged. A snapshot is the log from its start, so that the
     // cursor of its last page carries on as an ordinary pull.
     const int taille = limit.value_or(kSyncPullMaxChanges);
-    QList<ServerChange> propres =
-        m_store.changesAfter(entreprise, context.etablissementId, depuis, taille + 1);
-    QList<ServerChange> securite;
-    for (const ServerChange& c : m_store.changesAfter(entreprise, -1, depuis, taille + 1)) {
+    QList<ServerPulledChange> propres =
+        m_store.pulledChangesAfter(entreprise, context.etablissementId, depuis, taille + 1);
+    QList<ServerPulledChange> securite;
+    for (ServerPulledChange& c : m_store.pulledChangesAfter(entreprise, -1, depuis, taille + 1)) {
         if (c.entityType == typeSecurite)
-            securite << c;
+            securite << std::move(c);
     }
-    QList<ServerChange> fusion;
+    QList<ServerPulledChange> fusion;
     if (securite.isEmpty()) {
         // The usual page: the establishment's changes alone, taken as they are.
         fusion = std::move(propres);
     } else {
         fusion.reserve(propres.size() + securite.size());
-        std::merge(propres.cbegin(), propres.cend(), securite.cbegin(), securite.cend(),
-                   std::back_inserter(fusion),
-                   [](const ServerChange& a, const ServerChange& b) { return a.cursor < b.cursor; });
+        std::merge(std::make_move_iterator(propres.begin()), std::make_move_iterator(propres.end()),
+                   std::make_move_iterator(securite.begin()), std::make_move_iterator(securite.end()),
+                   std::back_inserter(fusion), [](const ServerPulledChange& a, const ServerPulledChange& b) {
+                       return a.cursor < b.cursor;
+                   });
     }
     if (!limit && fusion.size() > taille)
         throw LanHttpFailure(SyncWireError::PayloadTooLarge);
     qsizetype poids = 0;
     qint64 dernier = depuis;
     resultat.changes.reserve(std::min<qsizetype>(fusion.size(), taille));
-    for (const ServerChange& c : fusion) {
+    for (ServerPulledChange& c : fusion) {
         if (resultat.changes.size() >= taille)
             break;
         poids += poidsChangement(c);
         if (!resultat.changes.isEmpty() && poids > budgetReponse)
             break;
-        resultat.changes << versDistant(c.entityType, c.entityId, syncOperationDeNom(c.operation),
-                                        c.serverVersion, c.payload);
         dernier = c.cursor;
+        resultat.changes << versDistant(std::move(c.entityType), std::move(c.entityId), c.operation,
+                                        c.serverVersion, std::move(c.payload));
     }
     resultat.hasMore = fusion.size() > resultat.changes.size();
     resultat.cursor = QString::number(dernier);
@@ -1504,7 +1204,7 @@ SyncPullResult MemorySynchronisationRemoteGateway::snapshotEntier(const SyncAuth
     for (const Element& e : elements)
         resultat.changes << versDistant(e.entite.entityType, e.entite.entityId,
                                         e.entite.deleted ? SyncOperation::Delete : SyncOperation::Update,
-                                        e.entite.serverVersion, e.entite.payload);
+                                        e.entite.serverVersion, e.entite.payload.toUtf8());
     resultat.cursor = QString::number(m_store.lastCursor());
     resultat.securityRevision = securityRevision(context.entrepriseId);
     return resultat;

@@ -1,6 +1,7 @@
 #include "sync_server/sqlite_synchronisation_server_store.h"
 
 #include "core/zelvan_exception.h"
+#include "sync/sync_outbox_event.h"
 
 #include <algorithm>
 
@@ -193,6 +194,47 @@ QList<ServerChange> SqliteSynchronisationServerStore::changesAfter(qint64 entrep
         {entrepriseId, etablissementId, cursor, limit}, [&page](const SqlRowView& l) {
             page.append(ServerChange{l.integer(0), l.integer(1), l.integer(2), l.text(3), l.text(4),
                                      l.text(5), l.integer(6), l.text(7)});
+        });
+    return page;
+}
+
+namespace {
+
+// The stored name of an operation, read from its bytes; an unknown one fails as the outbox's
+// reading does.
+SyncOperation operationStockee(QByteArrayView nom) {
+    if (nom == "create")
+        return SyncOperation::Create;
+    if (nom == "update")
+        return SyncOperation::Update;
+    if (nom == "delete")
+        return SyncOperation::Delete;
+    return syncOperationDeNom(QString::fromUtf8(nom));
+}
+
+} // namespace
+
+QList<ServerPulledChange> SqliteSynchronisationServerStore::pulledChangesAfter(qint64 entrepriseId,
+                                                                               qint64 etablissementId,
+                                                                               qint64 cursor, int limit) {
+    QList<ServerPulledChange> page;
+    page.reserve(std::min(limit, 1024));
+    // A page is mostly runs of one type: its text is made once per run, and shared.
+    QByteArray typeLu;
+    QString type;
+    db().rawQueryEach(
+        QStringLiteral("SELECT cursor, entityType, entityId, operation, serverVersion, payload FROM "
+                       "sync_change_log WHERE entrepriseId = ? AND etablissementId = ? AND cursor > ? "
+                       "ORDER BY cursor LIMIT ?"),
+        {entrepriseId, etablissementId, cursor, limit}, [&](const SqlRowView& l) {
+            const QByteArrayView typeLigne = l.utf8(1);
+            if (type.isNull() || typeLigne != typeLu) {
+                typeLu = typeLigne.toByteArray();
+                type = QString::fromUtf8(typeLigne);
+            }
+            page.append(ServerPulledChange{l.integer(0), type, QString::fromUtf8(l.utf8(2)),
+                                           operationStockee(l.utf8(3)), l.integer(4),
+                                           l.utf8(5).toByteArray()});
         });
     return page;
 }

@@ -32,6 +32,8 @@ public:
     qint64 lastCursor() override;
     QList<ServerChange> changesAfter(qint64 entrepriseId, qint64 etablissementId, qint64 cursor,
                                      int limit) override;
+    QList<ServerPulledChange> pulledChangesAfter(qint64 entrepriseId, qint64 etablissementId, qint64 cursor,
+                                                 int limit) override;
     QList<ServerEntity> snapshotPage(qint64 entrepriseId, qint64 etablissementId,
                                      const std::optional<std::pair<QString, QString>>& after,
                                      int limit) override;

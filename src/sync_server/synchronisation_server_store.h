@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/sync_operation.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -32,6 +35,17 @@ struct ServerChange {
     QString payload; // JSON text
 
     bool operator==(const ServerChange&) const = default;
+};
+
+// A change of the log as a pull reads it: the payload stays the stored UTF-8 text, which the
+// reply carries as it is.
+struct ServerPulledChange {
+    qint64 cursor = 0;
+    QString entityType;
+    QString entityId;
+    SyncOperation operation = SyncOperation::Update;
+    qint64 serverVersion = 0;
+    QByteArray payload;
 };
 
 // Which aggregate a processed record is about: its enterprise, type and sync id.
@@ -74,6 +88,9 @@ public:
     // At most `limit` changes of the context after `cursor`, in cursor order.
     virtual QList<ServerChange> changesAfter(qint64 entrepriseId, qint64 etablissementId, qint64 cursor,
                                              int limit) = 0;
+    // The same changes as a pull sends them.
+    virtual QList<ServerPulledChange> pulledChangesAfter(qint64 entrepriseId, qint64 etablissementId,
+                                                         qint64 cursor, int limit) = 0;
     // At most `limit` entities of the context after the position (type, id), ordered by type
     // then id; none for the first page.
     virtual QList<ServerEntity> snapshotPage(qint64 entrepriseId, qint64 etablissementId,

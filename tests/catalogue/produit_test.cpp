@@ -124,9 +124,15 @@ public:
     }
     int columnCount() const override { return static_cast<int>(m_valeurs.size()); }
     QVariant value(int column) const override { return m_valeurs.at(column); }
+    QByteArrayView utf8(int column) const override {
+        m_utf8.resize(m_valeurs.size());
+        m_utf8[column] = m_valeurs.at(column).toString().toUtf8();
+        return m_utf8.at(column);
+    }
 
 private:
     QVariantList m_valeurs;
+    mutable QList<QByteArray> m_utf8;
 };
 
 } // namespace

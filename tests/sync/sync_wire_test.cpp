@@ -183,6 +183,20 @@ TEST(SyncWire, APayloadIsTakenExactlyWhenTheJsonReaderReadsOneObject) {
         "{\"nom\":\"Crème brûlée\"}",
         "{\"e\":\"tab\\t \\\"q\\\" \\u00e9\"}",
         R"({"big":1e400,"tiny":1e-400,"u":18446744073709551616})",
+        // Numbers read without their value unless an exponent or their length may put them out
+        // of range.
+        "{\"u\":" + std::string(25, '7') + "}",
+        "{\"u\":-" + std::string(299, '9') + "}",
+        "{\"u\":" + std::string(320, '9') + "}",
+        "{\"d\":0." + std::string(297, '0') + "1}",
+        "{\"d\":" + std::string(310, '9') + ".5}",
+        // Bytes that are not UTF-8: a cut sequence, stray bytes, an overlong form, a surrogate.
+        "{\"a\":\"\xc3\"}",
+        "{\"a\":\"x\xff\xfe\"}",
+        "{\"a\":\"\xc0\xaf\"}",
+        "{\"a\":\"\xed\xa0\x80\"}",
+        "{\"\xe9t\xe9\":1}",
+        "{\"\xc3\xa9t\xc3\xa9\":\"\xf0\x9f\x98\x80\"}",
         R"({"a":1,"a":2})",
         std::string(70, '[').insert(0, "{\"p\":") + "1" + std::string(70, ']') + "}",
         R"({"a":01})",

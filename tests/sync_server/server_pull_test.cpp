@@ -168,7 +168,7 @@ TEST(ServerPull, AChangeCarriesTheValuesItsStoredPayloadReadsAs) {
         if (i < lisibles.size()) {
             const SyncPullResult page = tirer(*s, apres, 1);
             ASSERT_EQ(page.changes.size(), 1) << tous[i];
-            EXPECT_TRUE(memeLecture(page.changes[0].data,
+            EXPECT_TRUE(memeLecture(page.changes[0].data.valeurs(),
                                     sync_json::versVariant(nlohmann::ordered_json::parse(tous[i]))))
                 << tous[i];
         } else {
@@ -193,6 +193,31 @@ TEST(ServerPull, APageEndsEarlyRatherThanPassTheReplysCap) {
     EXPECT_LE(page.encode(QStringLiteral("serveur")).size(), std::size_t(8388608));
     const SyncPullResult suite = tirer(*s, page.cursor, 500);
     EXPECT_EQ(page.changes.size() + suite.changes.size(), 300);
+    EXPECT_FALSE(suite.hasMore);
+}
+
+// The cap counts the bytes the reply writes: a text of accented letters weighs two bytes a
+// letter, and a page of them ends before the cap as a page of plain letters does.
+TEST(ServerPull, APageOfAccentedTextsEndsBeforeTheReplysCapToo) {
+    auto s = serveurMemoire();
+    QList<SyncOutboxEvent> lourds;
+    std::string nom;
+    for (int i = 0; i < 16 * 1024; ++i)
+        nom += "é";
+    for (int i = 1; i <= 300; ++i) {
+        Json p = jProduit(QStringLiteral("p-%1").arg(i), 1);
+        p["nom"] = nom;
+        lourds << evt(QStringLiteral("e-%1").arg(i), P, QStringLiteral("p-%1").arg(i), Create, p);
+    }
+    s->pousser(lourds);
+    const SyncPullResult page = tirer(*s, std::nullopt, 500);
+    EXPECT_GT(page.changes.size(), 200);
+    EXPECT_LT(page.changes.size(), 300);
+    EXPECT_TRUE(page.hasMore);
+    EXPECT_LE(page.encode(QStringLiteral("serveur")).size(), std::size_t(8388608));
+    const SyncPullResult suite = tirer(*s, page.cursor, 500);
+    EXPECT_EQ(page.changes.size() + suite.changes.size(), 300);
+    EXPECT_EQ(suite.changes.last().data.value("nom").toString(), QString::fromStdString(nom));
     EXPECT_FALSE(suite.hasMore);
 }
 

@@ -1,3 +1,5 @@
+#include "core/format_error.h"
+#include "sync/sync_outbox_event.h"
 #include "sync_server/in_memory_synchronisation_server_store.h"
 #include "sync_server/lan_server_database_helper.h"
 #include "sync_server/sqlite_synchronisation_server_store.h"
@@ -128,6 +130,53 @@ TEST_P(ServerStoreContract, ChangesArePagedByCursorPerContext) {
     EXPECT_EQ(suite[1].cursor, 9);
     EXPECT_TRUE(store().changesAfter(1, 1, 9, 3).isEmpty());
     EXPECT_EQ(store().changesAfter(1, 2, 0, 100).size(), 5);
+}
+
+// A pull reads the same rows with each payload left as its UTF-8 text: types that change from
+// row to row (a page shares one text per run of a type), each operation, texts past ASCII.
+TEST_P(ServerStoreContract, PulledChangesAreTheLogsRowsWithTheirPayloadAsText) {
+    const QList<ServerChange> ecrits = {
+        {0, 1, 1, "product", "p-1", "create", 1, R"({"nom":"Crème brûlée","prix":1500})"},
+        {0, 1, 1, "product", "p-2", "update", 2, R"({"nom":"Thé"})"},
+        {0, 1, 2, "product", "p-9", "create", 1, "{}"},
+        {0, 1, 1, "client", "c-1", "create", 1, R"({"nom":"Aïcha 😀"})"},
+        {0, 1, 1, "product", "p-1", "delete", 3, "{}"},
+        {0, 1, 1, "saleAggregate", "VTE-1", "create", 1, R"({"lines":[]})"},
+        {0, 1, 1, "saleAggregate", "ANN-VTE-1", "create", 1, R"({"action":"cancellation"})"},
+        {0, 1, 1, "product", "p-3", "update", 1, R"({"a":"b"})"},
+    };
+    for (const ServerChange& c : ecrits)
+        store().appendChange(c);
+    const auto attendus = store().changesAfter(1, 1, 0, 100);
+    ASSERT_EQ(attendus.size(), 7);
+    const auto comparer = [&](const QList<ServerPulledChange>& lus, qsizetype debut) {
+        for (qsizetype i = 0; i < lus.size(); ++i) {
+            const ServerChange& a = attendus[debut + i];
+            EXPECT_EQ(lus[i].cursor, a.cursor);
+            EXPECT_EQ(lus[i].entityType, a.entityType) << a.cursor;
+            EXPECT_EQ(lus[i].entityId, a.entityId);
+            EXPECT_EQ(lus[i].operation, syncOperationDeNom(a.operation)) << a.cursor;
+            EXPECT_EQ(lus[i].serverVersion, a.serverVersion);
+            EXPECT_EQ(lus[i].payload, a.payload.toUtf8()) << a.cursor;
+        }
+    };
+    const auto tout = store().pulledChangesAfter(1, 1, 0, 100);
+    ASSERT_EQ(tout.size(), 7);
+    comparer(tout, 0);
+    // Pages of three chain by cursor, whatever type a page starts on.
+    const auto page = store().pulledChangesAfter(1, 1, 0, 3);
+    ASSERT_EQ(page.size(), 3);
+    comparer(page, 0);
+    const auto suite = store().pulledChangesAfter(1, 1, page.last().cursor, 3);
+    ASSERT_EQ(suite.size(), 3);
+    comparer(suite, 3);
+    EXPECT_EQ(store().pulledChangesAfter(1, 1, suite.last().cursor, 3).size(), 1);
+    EXPECT_EQ(store().pulledChangesAfter(1, 2, 0, 100).size(), 1);
+    EXPECT_TRUE(store().pulledChangesAfter(2, 1, 0, 100).isEmpty());
+
+    // A row of an operation this program does not know fails the read, as the outbox's does.
+    store().appendChange({0, 1, 1, "product", "p-4", "merge", 1, "{}"});
+    EXPECT_THROW(store().pulledChangesAfter(1, 1, 0, 100), FormatError);
 }
 
 TEST_P(ServerStoreContract, SnapshotPagesWalkTheContextsEntities) {
