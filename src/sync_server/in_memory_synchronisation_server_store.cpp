@@ -56,9 +56,10 @@ void InMemorySynchronisationServerStore::upsertEntity(const ServerEntity& e) {
     if (e.serverVersion <= 0)
         throw StateError(QStringLiteral("Version serveur invalide."));
     const CleEntite cleEntite{e.entrepriseId, e.etablissementId, e.entityType, e.entityId};
-    const auto it = m_etat.entites.find(cleEntite);
-    if (it == m_etat.entites.end()) {
-        m_etat.entites.emplace(cleEntite, e);
+    // One descent of the tree: the place found serves the insertion.
+    const auto it = m_etat.entites.lower_bound(cleEntite);
+    if (it == m_etat.entites.end() || m_etat.entites.key_comp()(cleEntite, it->first)) {
+        m_etat.entites.emplace_hint(it, cleEntite, e);
         retenir([this, cleEntite] { m_etat.entites.erase(cleEntite); });
     } else {
         retenir([this, cleEntite, ancienne = it->second] { m_etat.entites[cleEntite] = ancienne; });
