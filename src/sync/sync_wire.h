@@ -176,6 +176,10 @@ namespace sync_json {
 // A JSON value as the maps the projections read: integers stay integers (qint64), decimals
 // doubles, objects QVariantMap, arrays QVariantList.
 QVariant versVariant(const nlohmann::ordered_json& valeur);
+// The document of a JSON text, as `ordered_json::parse(debut, fin, nullptr, false)` reads it (a
+// discarded value when the text is not JSON; of a key met twice in one object, the last value
+// at the first one's place), built without copying an object's members as the object grows.
+nlohmann::ordered_json lireDocument(const char* debut, const char* fin);
 } // namespace sync_json
 
 } // namespace zelvan
