@@ -103,8 +103,8 @@ nlohmann::ordered_json HttpSynchronisationRemoteGateway::exchange(const QByteArr
     // encode it back cost more than the parse.
     if (!reponse.body.isValidUtf8())
         throw FormatError(QStringLiteral("UTF8"));
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(
-        reponse.body.constData(), reponse.body.constData() + reponse.body.size(), nullptr, false);
+    nlohmann::ordered_json json =
+        sync_json::lireDocument(reponse.body.constData(), reponse.body.constData() + reponse.body.size());
     if (json.is_discarded())
         throw FormatError(QStringLiteral("JSON"));
     if (!json.is_object())

@@ -4,15 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+#include <climits>
+#include <http_parser.h>
 
 namespace zelvan {
 
@@ -36,27 +35,113 @@ QString messageFaute(LanHttpFault fault) {
     return {};
 }
 
-// A status the server answered, as QNetworkReply reports it through an error code (400
-// comes as an invalid operation, 409 as a content conflict, 5xx as server errors).
-bool erreurDeStatutHttp(QNetworkReply::NetworkError erreur) {
-    return erreur >= QNetworkReply::ContentAccessDenied && erreur != QNetworkReply::ProtocolFailure;
-}
-
 // Before the connection was secured, a failure is one of reaching the server.
-bool erreurDeConnexion(QNetworkReply::NetworkError erreur) {
+bool erreurDeConnexion(QAbstractSocket::SocketError erreur) {
     switch (erreur) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::UnknownSocketError:
         return true;
     default:
         return false;
     }
 }
+
+// The request as it goes on the wire: its line, the Host the URL names, the caller's headers,
+// the body's length, then the body.
+QByteArray texteDeRequete(const LanHttpRequest& request, const QByteArray& corps) {
+    QByteArray cible = request.url.path(QUrl::FullyEncoded).toUtf8();
+    if (cible.isEmpty())
+        cible = "/";
+    if (request.url.hasQuery())
+        cible += '?' + request.url.query(QUrl::FullyEncoded).toUtf8();
+    QByteArray hote = request.url.host(QUrl::FullyEncoded).toUtf8();
+    if (hote.contains(':'))
+        hote = '[' + hote + ']';
+    const int port = lanEndpointPort(request.url);
+    if (port != 443)
+        hote += ':' + QByteArray::number(port);
+    QByteArray texte;
+    texte.reserve(corps.size() + 512);
+    texte += request.method + ' ' + cible + " HTTP/1.1\r\nHost: " + hote + "\r\n";
+    for (const auto& [nom, valeur] : request.headers)
+        texte += nom + ": " + valeur + "\r\n";
+    texte += "Content-Length: " + QByteArray::number(corps.size()) + "\r\n\r\n";
+    texte += corps;
+    return texte;
+}
+
+// The reply as the HTTP parser reads it, with what the exchange decided along the way.
+struct LectureReponse {
+    http_parser parser{};
+    http_parser_settings reglages{};
+    qint64 limite = 0;
+    bool lireRefus = true;
+    bool teteRecue = false;
+    bool arreteALaTete = false;
+    bool fini = false;
+    bool tropGros = false;
+    int statut = 0;
+    QByteArray corps;
+
+    static LectureReponse* de(http_parser* p) { return static_cast<LectureReponse*>(p->data); }
+
+    LectureReponse(qint64 limiteCorps, bool lireLesRefus) : limite(limiteCorps), lireRefus(lireLesRefus) {
+        http_parser_init(&parser, HTTP_RESPONSE);
+        parser.data = this;
+        http_parser_settings_init(&reglages);
+        reglages.on_headers_complete = [](http_parser* p) {
+            LectureReponse& l = *de(p);
+            // An interim reply (100 Continue) is not the answer.
+            if (p->status_code >= 100 && p->status_code < 200)
+                return 0;
+            l.teteRecue = true;
+            l.statut = static_cast<int>(p->status_code);
+            if (!l.lireRefus && (l.statut < 200 || l.statut > 299)) {
+                l.arreteALaTete = true;
+                http_parser_pause(p, 1);
+                return 0;
+            }
+            if ((p->flags & F_CONTENTLENGTH) && p->content_length != ULLONG_MAX &&
+                p->content_length > static_cast<quint64>(l.limite)) {
+                l.tropGros = true;
+                http_parser_pause(p, 1);
+            }
+            return 0;
+        };
+        reglages.on_body = [](http_parser* p, const char* at, size_t n) {
+            LectureReponse& l = *de(p);
+            if (l.corps.size() + static_cast<qint64>(n) > l.limite) {
+                l.tropGros = true;
+                http_parser_pause(p, 1);
+                return 0;
+            }
+            l.corps.append(at, static_cast<qsizetype>(n));
+            return 0;
+        };
+        reglages.on_message_complete = [](http_parser* p) {
+            LectureReponse& l = *de(p);
+            if (!l.teteRecue)
+                return 0;
+            l.fini = true;
+            http_parser_pause(p, 1);
+            return 0;
+        };
+    }
+
+    // Feeds the bytes received (none: the peer closed); false once they cannot be read as a reply.
+    bool lire(const QByteArray& octets) {
+        if (fini || arreteALaTete || tropGros)
+            return true;
+        http_parser_execute(&parser, &reglages, octets.isEmpty() ? nullptr : octets.constData(),
+                            static_cast<size_t>(octets.size()));
+        const http_errno e = HTTP_PARSER_ERRNO(&parser);
+        return e == HPE_OK || e == HPE_PAUSED;
+    }
+};
 
 } // namespace
 
@@ -103,20 +188,26 @@ void validatePinnedLanEndpoint(const QUrl& endpoint, const QUrl& pairedEndpoint)
     }
 }
 
+void PinnedLanHttpClient::SocketDeleter::operator()(QSslSocket* socket) const {
+    // The socket may be the one whose signal is being handled: it goes once that is done.
+    socket->abort();
+    socket->deleteLater();
+}
+
 PinnedLanHttpClient::PinnedLanHttpClient(QByteArray fingerprint, QString host, int port)
     : m_fingerprint(std::move(fingerprint)), m_host(std::move(host)), m_port(port),
-      m_ssl(QSslConfiguration::defaultConfiguration()), m_manager(std::make_unique<QNetworkAccessManager>()) {
+      m_ssl(QSslConfiguration::defaultConfiguration()), m_thread(QThread::currentThread()) {
     // No authority at all, the system's included: every certificate comes to `accepts`.
     m_ssl.setCaCertificates({});
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    // The principal device is on the local network: a proxy set for the internet would only
-    // stand between the two, or fail to reach it.
-    m_manager->setProxy(QNetworkProxy::NoProxy);
-    m_manager->setAutoDeleteReplies(false);
 }
 
-PinnedLanHttpClient::~PinnedLanHttpClient() = default;
+PinnedLanHttpClient::~PinnedLanHttpClient() {
+    if (QSslSocket* socket = m_socket.release()) {
+        socket->abort();
+        delete socket;
+    }
+}
 
 bool PinnedLanHttpClient::accepts(const QSslCertificate& certificate, const QString& host, int port) const {
     if (certificate.isNull() || host.compare(m_host, Qt::CaseInsensitive) != 0 || port != m_port)
@@ -125,132 +216,176 @@ bool PinnedLanHttpClient::accepts(const QSslCertificate& certificate, const QStr
 }
 
 void PinnedLanHttpClient::close() {
-    // The replies are the manager's children: they go with it, their connections shut.
-    m_manager.reset();
+    m_closed = true;
+    dropConnection();
+}
+
+void PinnedLanHttpClient::dropConnection() {
+    m_socket.reset();
+    m_socketHost.clear();
+    m_socketPort = 0;
 }
 
 LanHttpReply PinnedLanHttpClient::exchange(const LanHttpRequest& request, std::chrono::milliseconds stepLimit,
                                            qint64 bodyLimit) {
-    if (!m_manager)
+    if (m_closed)
         throw LanHttpClientFailure(LanHttpFault::closed);
-    Q_ASSERT(QThread::currentThread() == m_manager->thread());
-
-    QNetworkRequest requete(request.url);
-    requete.setSslConfiguration(m_ssl);
-    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    requete.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    requete.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    for (const auto& [nom, valeur] : request.headers)
-        requete.setRawHeader(nom, valeur);
-    const QByteArray corps = request.body.value_or(QByteArray());
-    requete.setHeader(QNetworkRequest::ContentLengthHeader, corps.size());
-
-    QPointer<QNetworkReply> reponse = m_manager->sendCustomRequest(requete, request.method, corps);
+    Q_ASSERT(QThread::currentThread() == m_thread);
     const QString hote = request.url.host();
     const int port = lanEndpointPort(request.url);
+    // The kept-alive connection serves only while it is open to the same place with nothing
+    // unasked waiting on it.
+    const bool reutilisable = m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
+                              m_socket->isEncrypted() && m_socket->bytesAvailable() == 0 &&
+                              m_socketHost == hote && m_socketPort == port;
+    if (!reutilisable)
+        dropConnection();
+    try {
+        return exchangeOn(request, hote, port, reutilisable, stepLimit, bodyLimit);
+    } catch (const StaleConnection&) {
+        dropConnection();
+    }
+    try {
+        return exchangeOn(request, hote, port, false, stepLimit, bodyLimit);
+    } catch (const StaleConnection&) {
+        dropConnection();
+        throw LanHttpClientFailure(LanHttpFault::interrupted);
+    }
+}
+
+LanHttpReply PinnedLanHttpClient::exchangeOn(const LanHttpRequest& request, const QString& hote, int port,
+                                             bool reutilisee, std::chrono::milliseconds stepLimit,
+                                             qint64 bodyLimit) {
+    if (!m_socket) {
+        m_socket = Socket(new QSslSocket);
+        m_socket->setSslConfiguration(m_ssl);
+        // The principal device is on the local network: a proxy set for the internet would
+        // only stand between the two, or fail to reach it.
+        m_socket->setProxy(QNetworkProxy::NoProxy);
+        m_socketHost = hote;
+        m_socketPort = port;
+    }
+    QSslSocket* socket = m_socket.get();
+    const QByteArray corps = request.body.value_or(QByteArray());
 
     QEventLoop boucle;
     QTimer minuteur;
     minuteur.setSingleShot(true);
     const int delai = static_cast<int>(stepLimit.count());
     std::optional<LanHttpFault> faute;
-    bool securise = false;
-    bool teteRecue = false;
-    bool arreteALaTete = false;
-    int statut = 0;
-    QByteArray recu;
+    bool securise = reutilisee;
+    bool perimee = false;
+    bool rienRecu = true;
+    LectureReponse lecture(bodyLimit, request.readBodyOfRefusal);
 
-    auto arreter = [&](LanHttpFault f) {
+    const auto termine = [&] {
+        return faute || perimee || lecture.fini || lecture.arreteALaTete || lecture.tropGros;
+    };
+    const auto arreter = [&](LanHttpFault f) {
         if (!faute)
             faute = f;
-        if (reponse)
-            reponse->abort();
+        boucle.quit();
     };
-    auto decider = [&](const QSslCertificate& certificat) { return accepts(certificat, hote, port); };
+    const auto lire = [&] {
+        if (termine())
+            return;
+        const QByteArray octets = socket->readAll();
+        if (octets.isEmpty())
+            return;
+        rienRecu = false;
+        const bool avaitTete = lecture.teteRecue;
+        if (!lecture.lire(octets))
+            return arreter(LanHttpFault::interrupted);
+        // Each step has its own time: the body's begins with the head.
+        if (!avaitTete && lecture.teteRecue)
+            minuteur.start(delai);
+        if (termine())
+            boucle.quit();
+    };
+    const auto envoyer = [&] {
+        securise = true;
+        socket->write(texteDeRequete(request, corps));
+        minuteur.start(delai);
+    };
+    // The connection ended, closed by the peer or broken.
+    const auto fin = [&](QAbstractSocket::SocketError erreur) {
+        if (termine())
+            return;
+        lire();
+        if (termine())
+            return;
+        if (reutilisee && rienRecu)
+            perimee = true;
+        else if (erreur == QAbstractSocket::SslHandshakeFailedError)
+            faute = LanHttpFault::tlsHandshake;
+        else if (!securise && erreurDeConnexion(erreur))
+            faute = LanHttpFault::socket;
+        else if (securise && lecture.teteRecue && lecture.lire({}) && lecture.fini)
+            ; // a body that runs until the connection closes
+        else
+            faute = LanHttpFault::interrupted;
+        boucle.quit();
+    };
 
     QObject::connect(&minuteur, &QTimer::timeout, &boucle, [&] { arreter(LanHttpFault::timeout); });
-    QObject::connect(reponse.data(), &QNetworkReply::sslErrors, &boucle,
-                     [&](const QList<QSslError>& erreurs) {
-                         QSslCertificate certificat = reponse->sslConfiguration().peerCertificate();
-                         for (qsizetype i = 0; certificat.isNull() && i < erreurs.size(); ++i)
-                             certificat = erreurs.at(i).certificate();
-                         if (decider(certificat))
-                             reponse->ignoreSslErrors(erreurs);
-                         // Otherwise the handshake fails on its own and no byte of the request leaves.
-                     });
-    QObject::connect(reponse.data(), &QNetworkReply::encrypted, &boucle, [&] {
+    QObject::connect(socket, &QSslSocket::sslErrors, &boucle, [&](const QList<QSslError>& erreurs) {
+        QSslCertificate certificat = socket->peerCertificate();
+        for (qsizetype i = 0; certificat.isNull() && i < erreurs.size(); ++i)
+            certificat = erreurs.at(i).certificate();
+        if (accepts(certificat, hote, port))
+            socket->ignoreSslErrors(erreurs);
+        // Otherwise the handshake fails on its own and no byte of the request leaves.
+    });
+    QObject::connect(socket, &QSslSocket::encrypted, &boucle, [&] {
         // The decision again on the secured connection: nothing is sent to another
         // certificate, whatever path the handshake took.
-        if (!decider(reponse->sslConfiguration().peerCertificate())) {
-            arreter(LanHttpFault::tlsHandshake);
-            return;
-        }
-        securise = true;
-        if (!teteRecue)
-            minuteur.start(delai);
+        if (!accepts(socket->peerCertificate(), hote, port))
+            return arreter(LanHttpFault::tlsHandshake);
+        envoyer();
     });
-    QObject::connect(reponse.data(), &QNetworkReply::requestSent, &boucle, [&] {
-        securise = true;
-        if (!teteRecue)
-            minuteur.start(delai);
+    QObject::connect(socket, &QIODevice::readyRead, &boucle, lire);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, &boucle, fin);
+    QObject::connect(socket, &QAbstractSocket::disconnected, &boucle,
+                     [&] { fin(QAbstractSocket::RemoteHostClosedError); });
+    QObject::connect(socket, &QObject::destroyed, &boucle, [&] {
+        socket = nullptr;
+        arreter(LanHttpFault::closed);
     });
-    QObject::connect(reponse.data(), &QNetworkReply::metaDataChanged, &boucle, [&] {
-        const QVariant code = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (teteRecue || !code.isValid())
-            return;
-        teteRecue = true;
-        securise = true;
-        statut = code.toInt();
-        minuteur.start(delai);
-        if (!request.readBodyOfRefusal && (statut < 200 || statut > 299)) {
-            arreteALaTete = true;
-            reponse->abort();
-            return;
-        }
-        const QVariant longueur = reponse->header(QNetworkRequest::ContentLengthHeader);
-        if (longueur.isValid() && longueur.toLongLong() > bodyLimit)
-            arreter(LanHttpFault::tooLarge);
-    });
-    QObject::connect(reponse.data(), &QNetworkReply::readyRead, &boucle, [&] {
-        if (arreteALaTete || faute)
-            return;
-        recu += reponse->readAll();
-        if (recu.size() > bodyLimit)
-            arreter(LanHttpFault::tooLarge);
-    });
-    QObject::connect(reponse.data(), &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    QObject::connect(reponse.data(), &QObject::destroyed, &boucle, &QEventLoop::quit);
 
     minuteur.start(delai);
-    if (!reponse->isFinished())
+    if (reutilisee) {
+        envoyer();
+    } else {
+        // The request leaves as one segment, without waiting on the acknowledgement of the
+        // previous one.
+        QObject::connect(socket, &QAbstractSocket::connected, &boucle,
+                         [&] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+        socket->connectToHostEncrypted(hote, static_cast<quint16>(port));
+    }
+    if (!termine())
         boucle.exec();
     minuteur.stop();
+    if (socket)
+        QObject::disconnect(socket, nullptr, &boucle, nullptr);
 
-    if (!reponse)
+    if (m_closed || !socket) {
+        dropConnection();
         throw LanHttpClientFailure(LanHttpFault::closed);
-    // The reply goes with this scope; an aborted one has dropped its connection.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> garde(
-        reponse.data(), [](QNetworkReply* r) { r->deleteLater(); });
-    if (faute)
-        throw LanHttpClientFailure(*faute);
-    if (arreteALaTete)
-        return {statut, {}};
-
-    const QNetworkReply::NetworkError erreur = reponse->error();
-    if (erreur == QNetworkReply::NoError || (teteRecue && erreurDeStatutHttp(erreur))) {
-        recu += reponse->readAll();
-        if (recu.size() > bodyLimit)
-            throw LanHttpClientFailure(LanHttpFault::tooLarge);
-        return {statut, recu};
     }
-    if (erreur == QNetworkReply::SslHandshakeFailedError)
-        throw LanHttpClientFailure(LanHttpFault::tlsHandshake);
-    if (!securise && erreurDeConnexion(erreur))
-        throw LanHttpClientFailure(LanHttpFault::socket);
-    if (erreur == QNetworkReply::OperationCanceledError && !m_manager)
-        throw LanHttpClientFailure(LanHttpFault::closed);
-    throw LanHttpClientFailure(LanHttpFault::interrupted);
+    if (perimee)
+        throw StaleConnection{};
+    if (faute || lecture.tropGros || lecture.arreteALaTete) {
+        // A failed exchange, or one left at its head, drops its connection: it is never reused.
+        dropConnection();
+        if (faute)
+            throw LanHttpClientFailure(*faute);
+        if (lecture.tropGros)
+            throw LanHttpClientFailure(LanHttpFault::tooLarge);
+        return {lecture.statut, {}};
+    }
+    if (!http_should_keep_alive(&lecture.parser) || socket->state() != QAbstractSocket::ConnectedState)
+        dropConnection();
+    return {lecture.statut, std::move(lecture.corps)};
 }
 
 } // namespace zelvan

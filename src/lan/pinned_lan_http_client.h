@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QSslSocket;
+class QThread;
 
 namespace zelvan {
 
@@ -64,9 +64,11 @@ struct LanHttpReply {
 // one (SHA-256 of its DER). Expiry, names and self-signature do not count, the pin does: the
 // principal device's certificate is self-signed and never renewed.
 //
-// The client lives on the thread that built it (it owns its QNetworkAccessManager there), and
-// `exchange` waits on that thread in a local event loop: build and use it on the
-// synchronisation thread, never on the UI thread. Redirects are never followed.
+// The client lives on the thread that built it (it owns its one kept-alive connection there),
+// and `exchange` waits on that thread in a local event loop: build and use it on the
+// synchronisation thread, never on the UI thread. Redirects are never followed: a 3xx is the
+// reply. The request is written on the client's own socket, without handing it to another
+// thread, and only once the pin has been checked on the secured connection.
 class PinnedLanHttpClient {
 public:
     PinnedLanHttpClient(QByteArray fingerprint, QString host, int port);
@@ -94,11 +96,29 @@ public:
     bool accepts(const QSslCertificate& certificate, const QString& host, int port) const;
 
 private:
+    struct SocketDeleter {
+        void operator()(QSslSocket* socket) const;
+    };
+    using Socket = std::unique_ptr<QSslSocket, SocketDeleter>;
+
+    // Thrown inside `exchange` when a kept-alive connection turns out closed before any byte
+    // of the reply came: the request is written once more on a new connection.
+    struct StaleConnection {};
+
+    LanHttpReply exchangeOn(const LanHttpRequest& request, const QString& host, int port, bool reused,
+                            std::chrono::milliseconds stepLimit, qint64 bodyLimit);
+    void dropConnection();
+
     QByteArray m_fingerprint;
     QString m_host;
     int m_port;
     QSslConfiguration m_ssl;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QThread* m_thread = nullptr;
+    bool m_closed = false;
+    // The connection kept alive between exchanges, and where it goes.
+    Socket m_socket;
+    QString m_socketHost;
+    int m_socketPort = 0;
 };
 
 // The fingerprint text with every ":" removed, trimmed and in upper case.

@@ -301,6 +301,14 @@ void ecrireTexte(std::string& sortie, const QString& texte) {
 void ecrireOctets(std::string& sortie, const char* debut, const char* fin) {
     sortie += '"';
     for (const char* p = debut; p != fin; ++p) {
+        // A run of characters written as they are goes in at once.
+        const char* suite = p;
+        while (suite != fin && *suite != '"' && *suite != '\\' && static_cast<unsigned char>(*suite) >= 0x20)
+            ++suite;
+        sortie.append(p, static_cast<std::size_t>(suite - p));
+        if (suite == fin)
+            break;
+        p = suite;
         const char c = *p;
         const auto octet = static_cast<unsigned char>(c);
         switch (c) {
@@ -641,6 +649,102 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Builds the document from the parser's events. An object's members are gathered apart and
+// moved into it once it closes: the object's own storage holds its keys as constants, so
+// growing it would copy every member already there with its whole subtree.
+class ConstructeurDocument {
+public:
+    using string_t = ordered_json::string_t;
+
+    ordered_json racine;
+
+    bool null() { return valeur(nullptr); }
+    bool boolean(bool v) { return valeur(v); }
+    bool number_integer(ordered_json::number_integer_t v) { return valeur(v); }
+    bool number_unsigned(ordered_json::number_unsigned_t v) { return valeur(v); }
+    bool number_float(ordered_json::number_float_t v, const string_t&) { return valeur(v); }
+    bool string(string_t& v) { return valeur(std::move(v)); }
+    bool binary(ordered_json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return ouvrir(ordered_json::object()); }
+    bool key(string_t& cle) {
+        Cadre& cadre = m_pile.back();
+        for (std::size_t i = 0; i < cadre.membres.size(); ++i) {
+            if (cadre.membres[i].first == cle) {
+                cadre.place = i;
+                return true;
+            }
+        }
+        cadre.membres.emplace_back(std::move(cle), nullptr);
+        cadre.place = cadre.membres.size() - 1;
+        return true;
+    }
+    bool end_object() {
+        Cadre& cadre = m_pile.back();
+        auto& objet = *cadre.valeur->get_ptr<ordered_json::object_t*>();
+        objet.reserve(cadre.membres.size());
+        for (auto& [nom, membre] : cadre.membres)
+            objet.emplace_back(std::move(nom), std::move(membre));
+        m_pile.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return ouvrir(ordered_json::array()); }
+    bool end_array() {
+        m_pile.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // An open object or array; an object's members wait in `membres` until it closes.
+    struct Cadre {
+        ordered_json* valeur;
+        std::vector<std::pair<string_t, ordered_json>> membres;
+        std::size_t place = 0;
+    };
+
+    template <typename V> bool valeur(V&& v) {
+        placer(ordered_json(std::forward<V>(v)));
+        return true;
+    }
+
+    bool ouvrir(ordered_json&& v) {
+        ordered_json* nouveau = placer(std::move(v));
+        m_pile.push_back(Cadre{nouveau, {}});
+        return true;
+    }
+
+    // Where a new value goes: the root, the end of the open array, or the open object's member
+    // under the last key. Nothing is added to a parent while one of its children is open, so
+    // the address given stays valid until that child closes.
+    ordered_json* placer(ordered_json&& v) {
+        if (m_pile.empty()) {
+            racine = std::move(v);
+            return &racine;
+        }
+        Cadre& parent = m_pile.back();
+        if (parent.valeur->is_array()) {
+            parent.valeur->push_back(std::move(v));
+            return &parent.valeur->back();
+        }
+        ordered_json& membre = parent.membres[parent.place].second;
+        membre = std::move(v);
+        return &membre;
+    }
+
+    std::vector<Cadre> m_pile;
+};
+
+} // namespace
+
+ordered_json sync_json::lireDocument(const char* debut, const char* fin) {
+    ConstructeurDocument constructeur;
+    if (!ordered_json::sax_parse(debut, fin, &constructeur, ordered_json::input_format_t::json, true))
+        return ordered_json(ordered_json::value_t::discarded);
+    return std::move(constructeur.racine);
+}
 
 bool syncPayloadIsJsonObject(const char* debut, const char* fin) {
     while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))

@@ -70,8 +70,16 @@ struct SyncPushResult {
 bool syncPayloadIsJsonObject(const char* debut, const char* fin);
 
 struct SyncPushBatch {
+    SyncPushBatch() = default;
+    SyncPushBatch(SyncAuthContext context_, QList<SyncOutboxEvent> events_)
+        : context(std::move(context_)), events(std::move(events_)) {}
+
     SyncAuthContext context;
     QList<SyncOutboxEvent> events;
+    // The events' payloads as the server read them off the wire, one per event and in the same
+    // order, or none: each event's `payload` is then its object's text as `dump` writes it, so
+    // that the server logic takes the object instead of reading that text back.
+    std::vector<nlohmann::ordered_json> payloads;
 
     // The body of "/sync/push"; an event's payload text must hold a JSON object
     // (FormatError otherwise).
@@ -169,6 +177,10 @@ namespace sync_json {
 // A JSON value as the maps the projections read: integers stay integers (qint64), decimals
 // doubles, objects QVariantMap, arrays QVariantList.
 QVariant versVariant(const nlohmann::ordered_json& valeur);
+// The document of a JSON text, as `ordered_json::parse(debut, fin, nullptr, false)` reads it (a
+// discarded value when the text is not JSON; of a key met twice in one object, the last value
+// at the first one's place), built without copying an object's members as the object grows.
+nlohmann::ordered_json lireDocument(const char* debut, const char* fin);
 } // namespace sync_json
 
 } // namespace zelvan

@@ -38,6 +38,10 @@ template <typename T> void InMemorySynchronisationServerStore::ajouter(QSet<T>& 
         retenir([&ensemble, valeur] { ensemble.remove(valeur); });
 }
 
+std::size_t InMemorySynchronisationServerStore::HachageCle::operator()(const CleEntite& cle) const {
+    return qHashMulti(0, std::get<0>(cle), std::get<1>(cle), std::get<2>(cle), std::get<3>(cle));
+}
+
 QString InMemorySynchronisationServerStore::cle(const ServerAggregateKey& key, const QString& suite) {
     // The unit separator cannot occur in a wire identifier.
     return QString::number(key.entrepriseId) + QChar(0x1F) + key.entityType + QChar(0x1F) +
@@ -48,23 +52,28 @@ std::optional<ServerEntity> InMemorySynchronisationServerStore::entity(qint64 en
                                                                        qint64 etablissementId,
                                                                        const QString& entityType,
                                                                        const QString& entityId) {
-    const auto it = m_etat.entites.find({entrepriseId, etablissementId, entityType, entityId});
-    if (it == m_etat.entites.end())
+    const auto it = m_etat.index.find({entrepriseId, etablissementId, entityType, entityId});
+    if (it == m_etat.index.end())
         return std::nullopt;
-    return it->second;
+    return it->second->second;
 }
 
 void InMemorySynchronisationServerStore::upsertEntity(const ServerEntity& e) {
     if (e.serverVersion <= 0)
         throw StateError(QStringLiteral("Version serveur invalide."));
     const CleEntite cleEntite{e.entrepriseId, e.etablissementId, e.entityType, e.entityId};
-    const auto it = m_etat.entites.find(cleEntite);
-    if (it == m_etat.entites.end()) {
-        m_etat.entites.emplace(cleEntite, e);
-        retenir([this, cleEntite] { m_etat.entites.erase(cleEntite); });
+    const auto it = m_etat.index.find(cleEntite);
+    if (it == m_etat.index.end()) {
+        const auto place = m_etat.entites.emplace(cleEntite, e).first;
+        m_etat.index.emplace(cleEntite, place);
+        retenir([this, cleEntite] {
+            m_etat.index.erase(cleEntite);
+            m_etat.entites.erase(cleEntite);
+        });
     } else {
-        retenir([this, cleEntite, ancienne = it->second] { m_etat.entites[cleEntite] = ancienne; });
-        it->second = e;
+        const Entites::iterator place = it->second;
+        retenir([place, ancienne = place->second] { place->second = ancienne; });
+        place->second = e;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvan {
@@ -16,6 +17,11 @@ namespace zelvan {
 // its own changes, last first, so that an operation costs what it touches, not the whole state.
 class InMemorySynchronisationServerStore : public SynchronisationServerStore {
 public:
+    InMemorySynchronisationServerStore() = default;
+    // The index points into the store's own tree: a copy would point into the original's.
+    InMemorySynchronisationServerStore(const InMemorySynchronisationServerStore&) = delete;
+    InMemorySynchronisationServerStore& operator=(const InMemorySynchronisationServerStore&) = delete;
+
     void operation(const std::function<void()>& travail) override;
 
     std::optional<ServerEntity> entity(qint64 entrepriseId, qint64 etablissementId, const QString& entityType,
@@ -47,8 +53,14 @@ public:
 
 private:
     using CleEntite = std::tuple<qint64, qint64, QString, QString>;
+    struct HachageCle {
+        std::size_t operator()(const CleEntite& cle) const;
+    };
+    using Entites = std::map<CleEntite, ServerEntity>;
     struct Etat {
-        std::map<CleEntite, ServerEntity> entites;
+        // In key order for the snapshot pages; `index` finds one entity without walking the tree.
+        Entites entites;
+        std::unordered_map<CleEntite, Entites::iterator, HachageCle> index;
         QSet<QString> evenements;
         QSet<QString> agregats;
         QSet<QString> lignes;

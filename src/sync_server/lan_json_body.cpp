@@ -24,6 +24,11 @@ bool caractereDeJeton(char c) {
            c == '+' || c == '.';
 }
 
+// Inside a text: a character that neither ends it, escapes, nor begins a multi-byte one.
+bool texteOrdinaire(char c) {
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+}
+
 // "-0", "-0.0", "-0e5": a zero written with a sign, which no writer of this system produces.
 bool zeroNegatif(const char* debut, const char* fin) {
     if (debut == fin || *debut != '-')
@@ -166,6 +171,19 @@ void LanJsonBody::prescan(const QByteArray& body) {
     for (const char* p = debut; p != fin; ++p) {
         const char c = *p;
         if (dansTexte) {
+            // A run of plain ASCII characters, most of a text, counts as its length at once.
+            if (hexRestants == 0 && !echappement) {
+                const char* q = p;
+                while (q != fin && texteOrdinaire(*q))
+                    ++q;
+                if (q != p) {
+                    longueur += q - p;
+                    if (longueur > (estCle ? maxKeyLength : maxString))
+                        refuser();
+                    p = q - 1;
+                    continue;
+                }
+            }
             if (hexRestants > 0) {
                 --hexRestants;
                 continue;
@@ -200,6 +218,8 @@ void LanJsonBody::prescan(const QByteArray& body) {
                     ++finJeton;
                 if (zeroNegatif(p, finJeton))
                     refuser();
+                // The rest of the token has nothing more to count.
+                p = finJeton - 1;
             }
             continue;
         }

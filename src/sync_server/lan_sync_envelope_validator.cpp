@@ -12,6 +12,7 @@
 #include "sync/sync_stock_transfer_aggregate.h"
 #include "sync_server/lan_json_body.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -98,6 +99,16 @@ const QStringList& clesParametresPartages() {
         QStringLiteral("boutique.email"),     QStringLiteral("boutique.numeroFiscal"),
         QStringLiteral("devise.code")};
     return cles;
+}
+
+// Whether `cle` names one of the type's columns. The columns are ASCII names: a key of ASCII
+// bytes is compared as it is, without making a text of it for each key of each event.
+bool colonneDe(const SyncEntityDefinition& definition, const std::string& cle) {
+    const bool ascii =
+        std::all_of(cle.begin(), cle.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return definition.fields.contains(QString::fromStdString(cle));
+    return definition.fields.contains(QLatin1String(cle.data(), static_cast<qsizetype>(cle.size())));
 }
 
 void verifierValeurDeRegistre(const std::string& cle, const ordered_json& valeur) {
@@ -345,7 +356,7 @@ void LanSyncEnvelopeValidator::entityWithinWalkedBody(const QString& entityType,
             return;
         }
         for (auto it = payload.begin(); it != payload.end(); ++it) {
-            if (!definition.fields.contains(QString::fromStdString(it.key())))
+            if (!colonneDe(definition, it.key()))
                 refuser();
             verifierValeurDeRegistre(it.key(), it.value());
         }

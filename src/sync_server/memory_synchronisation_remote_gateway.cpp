@@ -299,7 +299,11 @@ SyncPushResult MemorySynchronisationRemoteGateway::pushDansOperation(const SyncP
     const QString maintenant = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     bool ecrit = false;
 
-    for (const SyncOutboxEvent& ev : batch.events) {
+    // The payloads read off the wire, when the batch carries them, stand for their texts.
+    const bool objetsLus = batch.payloads.size() == static_cast<std::size_t>(batch.events.size());
+    for (qsizetype position = 0; position < batch.events.size(); ++position) {
+        const SyncOutboxEvent& ev = batch.events[position];
+        const ordered_json* lu = objetsLus ? &batch.payloads[static_cast<std::size_t>(position)] : nullptr;
         const QString& type = ev.entityType;
         const bool securite = type == typeSecurite;
         // The type is known before anything is looked up under it.
@@ -369,7 +373,7 @@ SyncPushResult MemorySynchronisationRemoteGateway::pushDansOperation(const SyncP
             resultat.conflicts << ack(ev.eventId, 0, QStringLiteral("{}"));
             continue;
         }
-        ordered_json p = ordered_json::parse(ev.payload.toStdString(), nullptr, false);
+        ordered_json p = lu ? *lu : ordered_json::parse(ev.payload.toStdString(), nullptr, false);
         if (p.is_discarded() || !p.is_object())
             throw StateError(QStringLiteral("Payload d’événement illisible."));
         const qint64 versionExistante = existant ? existant->serverVersion : 0;
@@ -440,7 +444,8 @@ SyncPushResult MemorySynchronisationRemoteGateway::pushDansOperation(const SyncP
         e.entityId = ev.entityId;
         e.serverVersion = version;
         e.deleted = ev.operation == SyncOperation::Delete;
-        e.payload = texteJson(p);
+        // A payload kept as it came is stored as the text it came with, which is its `dump`.
+        e.payload = lu && p == *lu ? ev.payload : texteJson(p);
         m_store.upsertEntity(e);
         m_store.recordEvent(ev.eventId, maintenant);
         if (isAggregate(type))

@@ -230,6 +230,14 @@ private:
             batch.context = m_auth;
             batch.events = SyncPushEventReader::readAll(
                 m_body, m_auth, Horloge::texteUtc(QDateTime::currentMSecsSinceEpoch() * 1000));
+            // Each payload goes on beside the text the reader wrote of it, moved out of the body
+            // (read no more): the server logic does not parse that text back.
+            ordered_json& events = m_body["events"];
+            if (events.is_array() && events.size() == static_cast<std::size_t>(batch.events.size())) {
+                batch.payloads.reserve(events.size());
+                for (ordered_json& event : events)
+                    batch.payloads.push_back(std::move(event["payload"]));
+            }
             limited(gateway->push(batch), [serverId](const SyncPushResult& r) {
                 SyncHttpReply reply;
                 reply.encoded = r.encode(serverId);

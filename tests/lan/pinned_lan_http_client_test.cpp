@@ -184,6 +184,39 @@ TEST(PinnedLanHttpClient, TrustsOnlyThePinnedCertificateAtThePinnedHostAndPort) 
     }
 }
 
+// A kept-alive connection the server dropped between two exchanges: the next request is written
+// again on a new connection, once, and a server that drops that one too is a failure.
+TEST(PinnedLanHttpClient, WritesARequestAgainOnANewConnectionWhenTheKeptOneWasDropped) {
+    ServeurLanScripte serveur;
+    serveur.repondre([](const RequeteRecue&) { return Scenario{200, enveloppeSync("srv-principal-0001")}; });
+    auto client = createPinnedLanHttpClient(QString::fromLatin1(CertificatLan::principal().empreinte),
+                                            QUrl(serveur.endpoint()));
+    const LanHttpRequest requete{"POST", QUrl(serveur.endpoint() + "/sync/push"), {}, QByteArray("{}")};
+    ASSERT_EQ(client->exchange(requete, 5s, 1024).status, 200);
+    EXPECT_EQ(client->exchange(requete, 5s, 1024).status, 200);
+    EXPECT_EQ(serveur.connexionsChiffrees(), 1);
+
+    serveur.couperConnexions();
+    const LanHttpReply reponse = client->exchange(requete, 5s, 1024);
+    EXPECT_EQ(reponse.status, 200);
+    EXPECT_EQ(reponse.body, enveloppeSync("srv-principal-0001"));
+    EXPECT_EQ(serveur.connexionsChiffrees(), 2);
+    EXPECT_EQ(serveur.requetes().size(), 3);
+
+    // A reset of the new connection itself is the exchange's failure, not another attempt.
+    serveur.repondre([](const RequeteRecue&) {
+        return Scenario{200, {}, {}, Scenario::Mode::reinitialiser};
+    });
+    serveur.couperConnexions();
+    try {
+        client->exchange(requete, 5s, 1024);
+        ADD_FAILURE() << "answered";
+    } catch (const LanHttpClientFailure& e) {
+        EXPECT_EQ(e.fault(), LanHttpFault::interrupted);
+    }
+    EXPECT_EQ(serveur.connexionsChiffrees(), 3);
+}
+
 // 18.102's table: each refusal status, and each transport failure, to its category.
 TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCategory) {
     using C = SyncFailureCategory;

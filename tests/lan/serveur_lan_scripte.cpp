@@ -109,6 +109,16 @@ QString ServeurLanScripte::endpoint() const {
     return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
+void ServeurLanScripte::couperConnexions() {
+    for (QSslSocket* socket : findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) {
+        struct linger l {
+            1, 0
+        };
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        socket->abort();
+    }
+}
+
 void ServeurLanScripte::accueillir() {
     while (m_serveur->hasPendingConnections()) {
         auto* socket = qobject_cast<QSslSocket*>(m_serveur->nextPendingConnection());

@@ -86,6 +86,9 @@ public:
     // "https://127.0.0.1:<port>"
     QString endpoint() const;
 
+    // Resets every open connection at once, as a server that went away between two requests.
+    void couperConnexions();
+
     int poigneesDeMainCommencees() const { return m_poignees; }
     int connexionsChiffrees() const { return m_chiffrees; }
     qint64 octetsRecus() const { return m_octetsRecus; }

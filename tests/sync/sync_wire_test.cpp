@@ -235,6 +235,26 @@ TEST(SyncWire, APayloadIsTakenExactlyWhenTheJsonReaderReadsOneObject) {
     }
 }
 
+// The replies' reader builds the document the library's own parser builds, failures included.
+TEST(SyncWire, TheDocumentReaderReadsWhatTheLibraryParserReads) {
+    for (const std::string texte :
+         {R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"accepted":[{"eventId":"e1","serverVersion":4},)"
+          R"({"eventId":"e2","serverVersion":5}],"rejected":[],"conflicts":[]})",
+          R"({"a":1,"b":{"c":[1,2.5,-3,"x",null,true,false,{}],"d":{"e":{"f":"\u00e9\n\"q\""}}},"a":2})",
+          R"({"k":{"x":1},"k":{"y":[2]},"z":18446744073709551615})", R"([1,[2,[3,{"a":[]}]]])", R"("texte")",
+          "12", "null", R"( {"a" : [ 1 , 2 ] } )", R"({"a":)", R"({"a":1}})", "[1,]", "", R"({"a":"\ud800"})",
+          "{} x"}) {
+        SCOPED_TRACE(texte);
+        const nlohmann::ordered_json attendu = nlohmann::ordered_json::parse(texte, nullptr, false);
+        const nlohmann::ordered_json lu = sync_json::lireDocument(texte.data(), texte.data() + texte.size());
+        ASSERT_EQ(lu.is_discarded(), attendu.is_discarded());
+        if (!attendu.is_discarded()) {
+            EXPECT_EQ(lu, attendu);
+            EXPECT_EQ(lu.dump(), attendu.dump());
+        }
+    }
+}
+
 TEST(SyncWire, PushReplyTextIsTheDumpOfItsTree) {
     const std::vector<SyncPushResult> cas = {
         {},
