@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace zelvan;
 using namespace zelvan::mesure;
@@ -250,17 +251,28 @@ void BM_TachesVidesNues(benchmark::State& state) {
     benchmark::DoNotOptimize(faites.load());
 }
 
+// Each task carries its own cancellation flag, kept by its sender, as a last-request-wins
+// read does (one flag per request). One flag shared by the 10 000 tasks would have both
+// threads change its one count of owners at every task, a contention no sender makes, which
+// measured that cache line's travels between the two cores more than the record.
 void BM_TachesVidesEnregistrements(benchmark::State& state) {
     DatabaseWorker worker;
     std::atomic<int> faites{0};
-    auto annulation = std::make_shared<std::atomic<bool>>(false);
+    std::vector<AnnulationTache> annulations;
+    annulations.reserve(kTachesVidesBancWorkers);
     for (auto _ : state) {
+        state.PauseTiming();
+        annulations.clear();
+        for (int i = 0; i < kTachesVidesBancWorkers; ++i) {
+            annulations.push_back(std::make_shared<std::atomic<bool>>(false));
+        }
+        state.ResumeTiming();
         const auto echeance = TacheBase::Horloge::now() + std::chrono::seconds(20);
         for (int i = 0; i < kTachesVidesBancWorkers; ++i) {
             TacheBase tache;
             tache.travail = [&faites] { faites.fetch_add(1, std::memory_order_relaxed); };
             tache.echeance = echeance;
-            tache.annulation = annulation;
+            tache.annulation = annulations[static_cast<std::size_t>(i)];
             tache.nonExecutee = [](TacheAbandonneeException::Raison) {};
             worker.poster(std::move(tache));
         }
@@ -275,12 +287,20 @@ BENCHMARK(BM_ChargementCaisseSeul)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ChargementCaisseAcoteAutreWorker)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PremierePageMouvements)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_LectureAnnuleeApresPremierePage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_TachesVidesNues)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_TachesVidesEnregistrements)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Two threads handing tasks over follow whatever else the machine runs: the figure is the
+// median of repetitions of both sides run in a shuffled order (see `main`), so that a busy
+// spell falls on both alike rather than on whichever side ran during it.
+BENCHMARK(BM_TachesVidesNues)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
+BENCHMARK(BM_TachesVidesEnregistrements)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(9);
 
 ZELVAN_BANC_PRINCIPAL(database_workers_bench) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Only the benchmarks with repetitions are shuffled. A flag given on the command line wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    char entrelacer[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, entrelacer);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
     ReleveRatios releve;
     benchmark::RunSpecifiedBenchmarks(&releve);
     benchmark::Shutdown();

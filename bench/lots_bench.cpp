@@ -82,7 +82,14 @@ struct BancLots {
         });
     }
 
-    void remettreActifs() { helper->database()->execute(QStringLiteral("UPDATE lots SET statut = 'actif'")); }
+    // Every lot active again, and the log of writes emptied into the file: each measured
+    // update then starts from the same empty log, so that neither side pays a checkpoint that
+    // the other side's writes (or this reset's) filled the log for.
+    void remettreActifs() {
+        auto db = helper->database();
+        db->execute(QStringLiteral("UPDATE lots SET statut = 'actif'"));
+        db->execute(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"));
+    }
 };
 
 BancLots& bancLots() {

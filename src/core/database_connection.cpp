@@ -139,6 +139,7 @@ DatabaseConnection::DatabaseConnection(const QString& path) : m_path(path), m_se
 
 void DatabaseConnection::ouvrirUnlocked() {
     Q_UNUSED(g_bibliothequeConfiguree);
+    m_niveauSynchronisation = -1;
     const QByteArray encoded = m_path.toUtf8();
     const int rc = sqlite3_open_v2(encoded.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -214,7 +215,66 @@ void DatabaseConnection::avecPoignee(const std::function<void(sqlite3*)>& action
     if (!m_db) {
         throw DatabaseException(QStringLiteral("La base de données est fermée."));
     }
+    // The action may change any setting of the handle.
+    m_niveauSynchronisation = -1;
     action(m_db);
+}
+
+void DatabaseConnection::executerPragmaUnlocked(const char* sql) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throwError(QStringLiteral("Échec de l’instruction SQL"), rc);
+    }
+}
+
+void DatabaseConnection::executerSansAttendreLeDisque(const QString& sql, const QVariantList& arguments) {
+    DatabaseWorker::verifierHorsThreadUi(sql);
+    checkNotInsideOwnTransaction();
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        throw DatabaseException(QStringLiteral("La base de données est fermée."));
+    }
+    if (m_niveauSynchronisation < 0) {
+        sqlite3_stmt* lecture = nullptr;
+        int niveau = -1;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA synchronous", -1, &lecture, nullptr) == SQLITE_OK &&
+            sqlite3_step(lecture) == SQLITE_ROW) {
+            niveau = sqlite3_column_int(lecture, 0);
+        }
+        sqlite3_finalize(lecture);
+        if (niveau < 0 || niveau > 3) {
+            throwError(QStringLiteral("Niveau de synchronisation illisible"), sqlite3_errcode(m_db));
+        }
+        m_niveauSynchronisation = niveau;
+    }
+    // NORMAL, not OFF: in write-ahead-log mode the commit does not wait, while a checkpoint it
+    // may run still waits before the log is reused.
+    static const char* const retours[] = {"PRAGMA synchronous = 0", "PRAGMA synchronous = 1",
+                                          "PRAGMA synchronous = 2", "PRAGMA synchronous = 3"};
+    const bool abaisser = m_niveauSynchronisation > 1;
+    if (abaisser) {
+        executerPragmaUnlocked(retours[1]);
+    }
+    std::exception_ptr echec;
+    try {
+        runUnlocked(sql, arguments, Mode::Execute);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (abaisser) {
+        // The known level stays what the file's commits must wait with: should putting it back
+        // fail, the next call puts it back again.
+        try {
+            executerPragmaUnlocked(retours[m_niveauSynchronisation]);
+        } catch (...) {
+            if (!echec) {
+                echec = std::current_exception();
+            }
+        }
+    }
+    if (echec) {
+        std::rethrow_exception(echec);
+    }
 }
 
 void DatabaseConnection::cederAuxAppelsEnAttente(std::chrono::microseconds limite) const {
@@ -364,6 +424,9 @@ sqlite3_stmt* DatabaseConnection::prepareUnlocked(const QString& sql, bool& cach
     static const QStringList uncached{QStringLiteral("PRAGMA"), QStringLiteral("CREATE"),
                                       QStringLiteral("ALTER"), QStringLiteral("DROP")};
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (head == QLatin1String("PRAGMA")) {
+        m_niveauSynchronisation = -1;
+    }
     cached = m_statements.size() < kStatementCacheLimit && !uncached.contains(head);
     if (cached) {
         const auto it = m_statements.insert(sql, statement);

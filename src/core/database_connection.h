@@ -87,6 +87,11 @@ public:
                          const std::function<void(DatabaseExecutor&)>& configurer);
     // Runs `action` on the open handle under the lock (one step of an online backup).
     void avecPoignee(const std::function<void(sqlite3*)>& action);
+    // Runs one statement in a commit of its own that does not wait for the disk: the
+    // synchronisation level is lowered to NORMAL for it alone, under the lock, and put back
+    // before anyone else may commit. In write-ahead-log mode such a commit may be lost to a
+    // power cut, never half kept. The statement is prepared once, as the others.
+    void executerSansAttendreLeDisque(const QString& sql, const QVariantList& arguments = {});
     // How many threads wait for the connection now, on any of its calls.
     int appelsEnAttente() const { return m_mutex.enAttente(); }
     // Called by a long holder between two of its turns: when others wait, lets them have the
@@ -138,6 +143,7 @@ private:
     void commitUnlocked();
     void rollbackUnlocked() noexcept;
     void ouvrirUnlocked();
+    void executerPragmaUnlocked(const char* sql);
 
     QString m_path;
     // Tells this connection's marks from those of a connection opened later on the same file,
@@ -148,6 +154,11 @@ private:
     std::atomic<std::thread::id> m_transactionOwner{};
     std::atomic<std::thread::id> m_maintenanceOwner{};
     QHash<QString, sqlite3_stmt*> m_statements;
+    // The synchronisation level the file's commits wait with, read once and forgotten when the
+    // handle reopens or a pragma may have changed it (a prepared pragma keeps the value it was
+    // prepared with, so it is never cached, and reading it anew costs a preparation); -1 when
+    // unknown.
+    int m_niveauSynchronisation = -1;
     // The same statements by the address of their cached text: most texts are literals or
     // made once, and come back as that very text, which is then found without hashing it.
     // The text is still compared, which costs less than hashing it.

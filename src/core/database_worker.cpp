@@ -48,10 +48,12 @@ void DatabaseWorker::poster(TacheBase tache) {
 void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     bool enFile = false;
     bool reveiller = false;
+    // Made before the lock, so that only its move into the queue is done under it.
+    Entree entree{std::move(tache), marqueur};
     {
         std::lock_guard lock(m_mutex);
         if (!m_suspendu || marqueur) {
-            m_file.push_back(Entree{std::move(tache), marqueur});
+            m_file.push_back(std::move(entree));
             enFile = true;
             // A worker busy with the tasks before this one takes it without being woken.
             reveiller = m_endormi;
@@ -67,7 +69,7 @@ void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     }
     // Refused here rather than behind the maintenance, which may be the task running now: the
     // sender hears of it at once.
-    executerTache(tache, true);
+    executerTache(entree.tache, true);
 }
 
 void DatabaseWorker::attendreInactivite() {
@@ -163,8 +165,7 @@ void DatabaseWorker::cederTachesEnAttente() {
             break;
         }
         {
-            TacheBase tache = std::move(m_file.front().tache);
-            m_file.pop_front();
+            TacheBase tache = m_file.extraire().tache;
             const bool refusee = m_suspendu;
             lock.unlock();
             executerTache(tache, refusee);
@@ -198,10 +199,10 @@ void DatabaseWorker::boucle() {
             return;
         }
         {
-            TacheBase tache = std::move(m_file.front().tache);
+            Entree entree = m_file.extraire();
+            TacheBase& tache = entree.tache;
             // Queued before a maintenance began and not started yet: refused as the new ones are.
-            const bool refusee = m_suspendu && !m_file.front().marqueur;
-            m_file.pop_front();
+            const bool refusee = m_suspendu && !entree.marqueur;
             m_tacheEnCours = true;
             lock.unlock();
             executerTache(tache, refusee);

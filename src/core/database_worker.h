@@ -49,6 +49,15 @@ public:
         m_debut = (m_debut + 1) & (m_cases.size() - 1);
         --m_taille;
     }
+    // Moves the front entry out and drops it from the queue. The slot is left as the move
+    // leaves it (a moved-from record holds no work), and the next entry written there replaces
+    // it: nothing is constructed nor written for it under the queue's lock.
+    T extraire() {
+        T valeur = std::move(m_cases[m_debut]);
+        m_debut = (m_debut + 1) & (m_cases.size() - 1);
+        --m_taille;
+        return valeur;
+    }
     void push_back(T&& valeur) {
         if (m_taille == m_cases.size()) {
             grandir();

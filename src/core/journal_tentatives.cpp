@@ -41,7 +41,7 @@ QString cleEmplacementJournalTentatives(const QString& fichier, int emplacement)
     return fichier + QLatin1Char('#') + QString::number(emplacement);
 }
 
-bool emplacementVideJournalTentatives(const QByteArray& octets) {
+bool emplacementVideJournalTentatives(QByteArrayView octets) {
     for (const char c : octets)
         if (c != 0)
             return false;
@@ -77,12 +77,30 @@ std::optional<TentativeEnVol> lireEmplacementJournalTentatives(const QByteArray&
     return t;
 }
 
+// An absolute path with no empty, "." nor ".." part and no final separator: what the folder
+// objects would clean it to is itself, so that it can be cut and joined as text.
+bool cheminPropreJournalTentatives(const QString& chemin) {
+    return chemin.startsWith(QLatin1Char('/')) && chemin.size() > 1 && !chemin.endsWith(QLatin1Char('/')) &&
+           !chemin.contains(QLatin1String("//")) && !chemin.contains(QLatin1String("/./")) &&
+           !chemin.contains(QLatin1String("/../")) && !chemin.endsWith(QLatin1String("/.")) &&
+           !chemin.endsWith(QLatin1String("/..")) && !chemin.contains(QLatin1Char('\\'));
+}
+
 } // namespace
 
 JournalTentatives::JournalTentatives(const QString& dossierDonnees)
-    : m_fichier(QDir(dossierDonnees).filePath(QStringLiteral("tentatives"))) {}
+    : m_fichier(cheminPropreJournalTentatives(dossierDonnees)
+                    ? dossierDonnees + QLatin1String("/tentatives")
+                    : QDir(dossierDonnees).filePath(QStringLiteral("tentatives"))) {}
 
 JournalTentatives JournalTentatives::pourBase(const QString& cheminBase) {
+    // Every write of money asks for it: an absolute path gives its folder by its last
+    // separator, without the file information object.
+    if (cheminPropreJournalTentatives(cheminBase)) {
+        const qsizetype separateur = cheminBase.lastIndexOf(QLatin1Char('/'));
+        if (separateur > 0)
+            return JournalTentatives(cheminBase.left(separateur));
+    }
     return JournalTentatives(QFileInfo(cheminBase).absolutePath());
 }
 
@@ -105,31 +123,37 @@ std::optional<int> JournalTentatives::ecrire(const TentativeEnVol& tentative) {
     octets.append(tailleEmplacement - octets.size(), '\0');
 
     QMutexLocker verrou(&verrouJournalTentatives());
-    if (!FichierSynchronise::preparer(m_fichier, qint64(emplacements) * tailleEmplacement)) {
-        qWarning().noquote() << "[JournalTentatives] Journal" << m_fichier << "impossible à créer";
-        return std::nullopt;
-    }
-    QFile lecture(m_fichier);
-    if (!lecture.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray contenu = lecture.read(qint64(emplacements) * tailleEmplacement);
-    lecture.close();
-    // A slot that holds anything, readable or not, is an earlier run's until the next start
-    // has reported it.
-    for (int i = 0; i < emplacements; ++i) {
-        const QString cle = cleEmplacementJournalTentatives(m_fichier, i);
-        if (emplacementsEnVolIci().contains(cle) ||
-            !emplacementVideJournalTentatives(contenu.mid(i * tailleEmplacement, tailleEmplacement)))
-            continue;
-        if (!FichierSynchronise::ecrireSansSynchroniser(m_fichier, qint64(i) * tailleEmplacement, octets)) {
-            qWarning().noquote() << "[JournalTentatives] Entrée" << tentative.cle << "impossible à écrire";
+    bool lu = false;
+    bool libre = false;
+    const std::optional<qint64> position = FichierSynchronise::ecrireSelonContenu(
+        m_fichier, qint64(emplacements) * tailleEmplacement, octets,
+        [&](const QByteArray& contenu) -> std::optional<qint64> {
+            lu = true;
+            // A slot that holds anything, readable or not, is an earlier run's until the next
+            // start has reported it.
+            for (int i = 0; i < emplacements; ++i) {
+                if (!emplacementVideJournalTentatives(
+                        QByteArrayView(contenu).sliced(i * tailleEmplacement, tailleEmplacement)) ||
+                    emplacementsEnVolIci().contains(cleEmplacementJournalTentatives(m_fichier, i)))
+                    continue;
+                libre = true;
+                return qint64(i) * tailleEmplacement;
+            }
             return std::nullopt;
-        }
-        emplacementsEnVolIci().insert(cle);
-        return i;
+        });
+    if (!position) {
+        if (!lu)
+            qWarning().noquote() << "[JournalTentatives] Journal" << m_fichier
+                                 << "impossible à créer ou à lire";
+        else if (!libre)
+            qWarning().noquote() << "[JournalTentatives] Aucun emplacement libre pour" << tentative.cle;
+        else
+            qWarning().noquote() << "[JournalTentatives] Entrée" << tentative.cle << "impossible à écrire";
+        return std::nullopt;
     }
-    qWarning().noquote() << "[JournalTentatives] Aucun emplacement libre pour" << tentative.cle;
-    return std::nullopt;
+    const int emplacement = static_cast<int>(*position / tailleEmplacement);
+    emplacementsEnVolIci().insert(cleEmplacementJournalTentatives(m_fichier, emplacement));
+    return emplacement;
 }
 
 void JournalTentatives::retirer(int emplacement) {

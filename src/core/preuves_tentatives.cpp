@@ -3,7 +3,6 @@
 #include "core/database_connection.h"
 
 #include <QDebug>
-#include <sqlite3.h>
 
 namespace zelvan {
 
@@ -21,42 +20,13 @@ void PreuvesTentatives::inscrire(DatabaseExecutor& transaction, const TentativeE
 }
 
 void PreuvesTentatives::retirerSansAttendre(DatabaseConnection& connexion, const QString& cle) {
-    QString echec;
     try {
-        // On the handle under the connection's lock, so that no other statement commits while
-        // the level is lowered: only this removal goes without waiting for the disk.
-        connexion.avecPoignee([&](sqlite3* db) {
-            int niveau = 2;
-            sqlite3_stmt* lecture = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &lecture, nullptr) == SQLITE_OK &&
-                sqlite3_step(lecture) == SQLITE_ROW)
-                niveau = sqlite3_column_int(lecture, 0);
-            sqlite3_finalize(lecture);
-            // NORMAL, not OFF: in write-ahead-log mode the commit does not wait, while a
-            // checkpoint it may run still waits before the log is reused.
-            if (sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                echec = QString::fromUtf8(sqlite3_errmsg(db));
-                return;
-            }
-            sqlite3_stmt* suppression = nullptr;
-            const QByteArray texte = cle.toUtf8();
-            if (sqlite3_prepare_v2(db, "DELETE FROM tentatives_enregistrees WHERE cle = ?", -1, &suppression,
-                                   nullptr) != SQLITE_OK ||
-                sqlite3_bind_text(suppression, 1, texte.constData(), static_cast<int>(texte.size()),
-                                  SQLITE_STATIC) != SQLITE_OK ||
-                sqlite3_step(suppression) != SQLITE_DONE)
-                echec = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(suppression);
-            const QByteArray retour = QByteArray("PRAGMA synchronous = ") + QByteArray::number(niveau);
-            if (sqlite3_exec(db, retour.constData(), nullptr, nullptr, nullptr) != SQLITE_OK &&
-                echec.isEmpty())
-                echec = QString::fromUtf8(sqlite3_errmsg(db));
-        });
+        connexion.executerSansAttendreLeDisque(
+            QStringLiteral("DELETE FROM tentatives_enregistrees WHERE cle = ?"), {cle});
     } catch (const std::exception& erreur) {
-        echec = QString::fromUtf8(erreur.what());
+        qWarning().noquote() << "[PreuvesTentatives] Preuve de" << cle
+                             << "non retirée :" << QString::fromUtf8(erreur.what());
     }
-    if (!echec.isEmpty())
-        qWarning().noquote() << "[PreuvesTentatives] Preuve de" << cle << "non retirée :" << echec;
 }
 
 QList<TentativeEnVol> PreuvesTentatives::lire(DatabaseExecutor& executor) {

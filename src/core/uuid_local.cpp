@@ -4,11 +4,43 @@
 #include <array>
 #include <openssl/rand.h>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/random.h>
+#endif
+
 namespace zelvan {
+
+namespace {
+
+// Sixteen bytes of the system's generator: one call, where the library's generator spends
+// tens of microseconds in its locks and parameter look-ups for each identifier, and a sale or
+// a payment makes several.
+bool octetsAleatoires(std::array<unsigned char, 16>& bytes) {
+#ifdef Q_OS_LINUX
+    std::size_t lus = 0;
+    while (lus < bytes.size()) {
+        const ssize_t n = ::getrandom(bytes.data() + lus, bytes.size() - lus, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        lus += static_cast<std::size_t>(n);
+    }
+    if (lus == bytes.size()) {
+        return true;
+    }
+#endif
+    return RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
+}
+
+} // namespace
 
 QString genererUuidLocal() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (!octetsAleatoires(bytes)) {
         // The system generator behind QUuid is also cryptographically secure and
         // also gives a random version-4 identifier.
         return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();

@@ -84,6 +84,55 @@ bool FichierSynchronise::preparer(const QString& chemin, qint64 taille) {
 #endif
 }
 
+std::optional<qint64> FichierSynchronise::ecrireSelonContenu(
+    const QString& chemin, qint64 taille, const QByteArray& octets,
+    const std::function<std::optional<qint64>(const QByteArray&)>& choisir) {
+#ifdef Q_OS_UNIX
+    // One opening, one read and one write: the file is made (and flushed) only when it is
+    // missing or short, which the opening and the read tell without a look-up of their own.
+    const QByteArray nom = QFile::encodeName(chemin);
+    for (int essai = 0; essai < 2; ++essai) {
+        const int fd = ::open(nom.constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            QByteArray contenu(static_cast<qsizetype>(taille), Qt::Uninitialized);
+            qsizetype lu = 0;
+            while (lu < contenu.size()) {
+                const ssize_t n = ::pread(fd, contenu.data() + lu, static_cast<size_t>(contenu.size() - lu),
+                                          static_cast<off_t>(lu));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                lu += n;
+            }
+            if (lu == contenu.size()) {
+                const std::optional<qint64> position = choisir(contenu);
+                const bool ecrit = position && ecrireAFichierSynchronise(fd, *position, octets);
+                const bool ferme = ::close(fd) == 0;
+                return ecrit && ferme ? position : std::nullopt;
+            }
+            ::close(fd);
+        }
+        if (essai > 0 || !preparer(chemin, taille))
+            return std::nullopt;
+    }
+    return std::nullopt;
+#else
+    if (!preparer(chemin, taille))
+        return std::nullopt;
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadWrite))
+        return std::nullopt;
+    const QByteArray contenu = fichier.read(taille);
+    if (contenu.size() != taille)
+        return std::nullopt;
+    const std::optional<qint64> position = choisir(contenu);
+    if (!position || !fichier.seek(*position) || fichier.write(octets) != octets.size() || !fichier.flush())
+        return std::nullopt;
+    return position;
+#endif
+}
+
 bool FichierSynchronise::ecrireSansSynchroniser(const QString& chemin, qint64 position,
                                                 const QByteArray& octets) {
     return ecrireFichierSynchronise(chemin, position, octets);

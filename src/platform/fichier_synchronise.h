@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace zelvan {
 
@@ -16,6 +18,13 @@ public:
     // Writes `octets` at `position`, handed to the system without a flush; false when it
     // failed.
     static bool ecrireSansSynchroniser(const QString& chemin, qint64 position, const QByteArray& octets);
+    // Through one opening of the file (made first as `preparer` does when it is missing or
+    // shorter than `taille`): reads its first `taille` bytes, hands them to `choisir`, and
+    // writes `octets` at the position it returns, without a flush. The position written; none
+    // when `choisir` chose none or the file could not be read or written.
+    static std::optional<qint64>
+    ecrireSelonContenu(const QString& chemin, qint64 taille, const QByteArray& octets,
+                       const std::function<std::optional<qint64>(const QByteArray&)>& choisir);
 };
 
 } // namespace zelvan

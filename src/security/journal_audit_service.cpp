@@ -194,7 +194,26 @@ bool JournalAuditService::cleSecrete(const QString& cle) {
                                      QStringLiteral("mot_de_passe"), QStringLiteral("pin"),
                                      QStringLiteral("token"),        QStringLiteral("secret"),
                                      QStringLiteral("hash"),         QStringLiteral("salt")};
-    const QString sonde = cle.toLower().remove(horsSonde);
+    // A key of plain ASCII letters, digits and signs, as every key the services write is,
+    // is folded and filtered by hand: the expression costs more than the rest of the entry.
+    bool ascii = true;
+    QString sonde;
+    sonde.reserve(cle.size());
+    for (const QChar c : cle) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u >= 'A' && u <= 'Z') {
+            sonde += QChar(u + ('a' - 'A'));
+        } else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_') {
+            sonde += c;
+        }
+    }
+    if (!ascii) {
+        sonde = cle.toLower().remove(horsSonde);
+    }
     for (const auto& marque : marques) {
         if (sonde.contains(marque)) {
             return true;

@@ -275,3 +275,55 @@ TEST_F(ConnectionTest, RowVisitorReadsTheSameValuesAsTheMapsOnBothExecutors) {
     EXPECT_EQ(dansTransaction.first()[1], QStringLiteral("é 1"));
     EXPECT_TRUE(dansTransaction.last()[2].isNull());
 }
+
+// A statement run without waiting for the disk runs at NORMAL (the level its own statement
+// reads is 1) and leaves the connection at the level it had, whoever set that level last:
+// a level remembered from before would put back the wrong one and leave every later commit
+// waiting less (or more) than it was told to. A failing statement puts the level back too,
+// and inside a transaction the call is refused.
+TEST_F(ConnectionTest, AStatementThatDoesNotWaitForTheDiskPutsBackTheLevelSetLast) {
+    auto& db = base.db();
+    const auto niveau = [&] { return db.scalar(QStringLiteral("PRAGMA synchronous"))->toInt(); };
+    const QString ecriture =
+        QStringLiteral("INSERT INTO t (nom, n) SELECT ?, synchronous FROM pragma_synchronous");
+    const auto niveauPendant = [&](const QString& nom) {
+        return db.scalar(QStringLiteral("SELECT n FROM t WHERE nom = ?"), {nom})->toInt();
+    };
+    struct Cas {
+        const char* nom;
+        std::function<void()> regler;
+        int attendu;
+        int pendant;
+    };
+    const Cas cas[] = {
+        {"as opened", [] {}, niveau(), 1},
+        {"set through a statement", [&] { db.execute(QStringLiteral("PRAGMA synchronous = 3")); }, 3, 1},
+        {"set on the handle",
+         [&] {
+             db.avecPoignee(
+                 [](sqlite3* p) { sqlite3_exec(p, "PRAGMA synchronous = 2", nullptr, nullptr, nullptr); });
+         },
+         2, 1},
+        {"already at NORMAL", [&] { db.execute(QStringLiteral("PRAGMA synchronous = 1")); }, 1, 1},
+        {"at OFF", [&] { db.execute(QStringLiteral("PRAGMA synchronous = 0")); }, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        c.regler();
+        db.executerSansAttendreLeDisque(ecriture, {QString::fromLatin1(c.nom)});
+        db.executerSansAttendreLeDisque(ecriture, {QString::fromLatin1(c.nom) + QStringLiteral(" again")});
+        EXPECT_EQ(niveauPendant(QString::fromLatin1(c.nom)), c.pendant);
+        EXPECT_EQ(niveauPendant(QString::fromLatin1(c.nom) + QStringLiteral(" again")), c.pendant);
+        EXPECT_EQ(niveau(), c.attendu);
+    }
+
+    db.execute(QStringLiteral("PRAGMA synchronous = 2"));
+    EXPECT_THROW(db.executerSansAttendreLeDisque(ecriture, {QStringLiteral("as opened")}), DatabaseException);
+    EXPECT_EQ(niveau(), 2);
+    db.transaction([&](DatabaseExecutor&) {
+        EXPECT_THROW(db.executerSansAttendreLeDisque(ecriture, {QStringLiteral("inside")}),
+                     DatabaseUsageError);
+    });
+    EXPECT_EQ(niveau(), 2);
+    EXPECT_EQ(count(), 10);
+}

@@ -297,10 +297,15 @@ TEST(DatabaseWorker, ItsQueueKeepsTheOrderOfPostingAcrossWrapsAndGrowths) {
             file.push_back(suivant++);
         }
     };
+    // Both ways out, the entry moved out or dropped, in turn.
     const auto sortir = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            sortis << file.front();
-            file.pop_front();
+            if (i % 2 == 0) {
+                sortis << file.extraire();
+            } else {
+                sortis << file.front();
+                file.pop_front();
+            }
         }
     };
     // 10 in, 7 out: the next ones wrap past the end of the first 16 places, then force a growth
