@@ -659,6 +659,8 @@ class ConstructeurDocument {
 public:
     using string_t = ordered_json::string_t;
 
+    explicit ConstructeurDocument(sync_json::ClesRepetees cles) : m_cles(cles) {}
+
     ordered_json racine;
 
     bool null() { return valeur(nullptr); }
@@ -673,6 +675,8 @@ public:
         Cadre& cadre = m_pile.back();
         for (std::size_t i = 0; i < cadre.membres.size(); ++i) {
             if (cadre.membres[i].first == cle) {
+                if (m_cles == sync_json::ClesRepetees::refusees)
+                    return false;
                 cadre.place = i;
                 return true;
             }
@@ -734,13 +738,14 @@ private:
         return &membre;
     }
 
+    sync_json::ClesRepetees m_cles;
     std::vector<Cadre> m_pile;
 };
 
 } // namespace
 
-ordered_json sync_json::lireDocument(const char* debut, const char* fin) {
-    ConstructeurDocument constructeur;
+ordered_json sync_json::lireDocument(const char* debut, const char* fin, ClesRepetees cles) {
+    ConstructeurDocument constructeur(cles);
     if (!ordered_json::sax_parse(debut, fin, &constructeur, ordered_json::input_format_t::json, true))
         return ordered_json(ordered_json::value_t::discarded);
     return std::move(constructeur.racine);

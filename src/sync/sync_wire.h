@@ -177,10 +177,14 @@ namespace sync_json {
 // A JSON value as the maps the projections read: integers stay integers (qint64), decimals
 // doubles, objects QVariantMap, arrays QVariantList.
 QVariant versVariant(const nlohmann::ordered_json& valeur);
+// What a key met twice in one object does: the last value at the first one's place, as the
+// library's own parse keeps it, or the whole text refused.
+enum class ClesRepetees { derniereGardee, refusees };
 // The document of a JSON text, as `ordered_json::parse(debut, fin, nullptr, false)` reads it (a
-// discarded value when the text is not JSON; of a key met twice in one object, the last value
-// at the first one's place), built without copying an object's members as the object grows.
-nlohmann::ordered_json lireDocument(const char* debut, const char* fin);
+// discarded value when the text is not JSON, or has a repeated key that `cles` refuses), built
+// without copying an object's members as the object grows.
+nlohmann::ordered_json lireDocument(const char* debut, const char* fin,
+                                    ClesRepetees cles = ClesRepetees::derniereGardee);
 } // namespace sync_json
 
 } // namespace zelvan

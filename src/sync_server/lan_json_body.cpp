@@ -1,6 +1,7 @@
 #include "sync_server/lan_json_body.h"
 
 #include "sync/lan_http_failure.h"
+#include "sync/sync_wire.h"
 
 #include <array>
 #include <vector>
@@ -44,91 +45,6 @@ bool zeroNegatif(const char* debut, const char* fin) {
     }
     return chiffre;
 }
-
-// Builds the document from the parser's events and stops at a key met twice in one object.
-// An object's members are gathered apart and moved into it once it closes: the object's own
-// storage holds its keys as constants, so growing it copies every member already there with its
-// whole subtree, and a body of fifty events would be copied several times over while read.
-class Constructeur {
-public:
-    using number_integer_t = ordered_json::number_integer_t;
-    using number_unsigned_t = ordered_json::number_unsigned_t;
-    using number_float_t = ordered_json::number_float_t;
-    using string_t = ordered_json::string_t;
-    using binary_t = ordered_json::binary_t;
-
-    ordered_json racine;
-
-    bool null() { return valeur(nullptr); }
-    bool boolean(bool v) { return valeur(v); }
-    bool number_integer(number_integer_t v) { return valeur(v); }
-    bool number_unsigned(number_unsigned_t v) { return valeur(v); }
-    bool number_float(number_float_t v, const string_t&) { return valeur(v); }
-    bool string(string_t& v) { return valeur(std::move(v)); }
-    bool binary(binary_t&) { return false; }
-    bool start_object(std::size_t) { return ouvrir(ordered_json::object()); }
-    bool key(string_t& cle) {
-        for (const auto& [nom, _] : m_pile.back().membres) {
-            if (nom == cle)
-                return false;
-        }
-        m_cle = std::move(cle);
-        return true;
-    }
-    bool end_object() {
-        Cadre& cadre = m_pile.back();
-        auto& objet = *cadre.valeur->get_ptr<ordered_json::object_t*>();
-        objet.reserve(cadre.membres.size());
-        for (auto& [nom, membre] : cadre.membres)
-            objet.emplace_back(std::move(nom), std::move(membre));
-        m_pile.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) { return ouvrir(ordered_json::array()); }
-    bool end_array() {
-        m_pile.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    // An open object or array; an object's members wait in `membres` until it closes.
-    struct Cadre {
-        ordered_json* valeur;
-        std::vector<std::pair<std::string, ordered_json>> membres;
-    };
-
-    template <typename V> bool valeur(V&& v) {
-        placer(ordered_json(std::forward<V>(v)));
-        return true;
-    }
-
-    bool ouvrir(ordered_json&& v) {
-        ordered_json* nouveau = placer(std::move(v));
-        m_pile.push_back(Cadre{nouveau, {}});
-        return true;
-    }
-
-    // Where a new value goes: the root, the end of the open array, or the open object's
-    // members under the last key. Nothing is added to a parent while one of its children is
-    // open, so the address given stays valid until that child closes.
-    ordered_json* placer(ordered_json&& v) {
-        if (m_pile.empty()) {
-            racine = std::move(v);
-            return &racine;
-        }
-        Cadre& parent = m_pile.back();
-        if (parent.valeur->is_array()) {
-            parent.valeur->push_back(std::move(v));
-            return &parent.valeur->back();
-        }
-        parent.membres.emplace_back(std::move(m_cle), std::move(v));
-        return &parent.membres.back().second;
-    }
-
-    std::vector<Cadre> m_pile;
-    std::string m_cle;
-};
 
 } // namespace
 
@@ -276,12 +192,11 @@ ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
     if (vide)
         return ordered_json::object();
     prescan(body);
-    Constructeur constructeur;
-    const bool lu = ordered_json::sax_parse(body.constData(), body.constData() + body.size(), &constructeur,
-                                            ordered_json::input_format_t::json, true);
-    if (!lu || !constructeur.racine.is_object())
+    ordered_json document = sync_json::lireDocument(body.constData(), body.constData() + body.size(),
+                                                    sync_json::ClesRepetees::refusees);
+    if (!document.is_object())
         refuser();
-    return std::move(constructeur.racine);
+    return document;
 }
 
 ordered_json LanJsonBody::takeFrom(QFuture<ordered_json>& parsed) {
