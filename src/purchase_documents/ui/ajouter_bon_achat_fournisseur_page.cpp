@@ -314,9 +314,8 @@ void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
 void AjouterBonAchatFournisseurPage::ajouterLigne() {
     const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    // Without the right to see prices, the line takes the product's purchase price.
-    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
-                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    const std::optional<double> prix =
+        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
     const double remise =
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
     // Each entry is a line of its own, a product already billed included.

@@ -252,8 +252,8 @@ void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
 void AjouterBonReceptionFournisseurPage::ajouter() {
     const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
-                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    const std::optional<double> prix =
+        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
     if (!produit || !quantite || !prix || !std::isfinite(*prix) || *prix < 0)
         return;
     BonReceptionFournisseurLigne l;

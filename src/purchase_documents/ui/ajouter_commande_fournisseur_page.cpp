@@ -229,8 +229,8 @@ void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
 void AjouterCommandeFournisseurPage::ajouter() {
     const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
     const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    const auto prix = m_prixVisibles ? AffichageDocumentsAchat::lire(m_prix->text())
-                                     : (produit ? std::optional<double>(produit->prixAchat) : std::nullopt);
+    const std::optional<double> prix =
+        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
     // Each entry is a line of its own, a product already ordered included.
     if (!produit || !quantite || !prix ||

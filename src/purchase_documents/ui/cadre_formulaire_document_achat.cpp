@@ -137,6 +137,15 @@ void CadreFormulaireDocumentAchat::prendreProduit(const QList<Produit>& produits
     }
 }
 
+std::optional<double> CadreFormulaireDocumentAchat::prixDeLaLigne(bool prixVisibles, const TextField& prix,
+                                                                  const std::optional<Produit>& produit) {
+    if (prixVisibles)
+        return AffichageDocumentsAchat::lire(prix.text());
+    if (produit)
+        return produit->prixAchat;
+    return std::nullopt;
+}
+
 void CadreFormulaireDocumentAchat::libellerProduit(ZelvanButton& bouton, const QList<Produit>& produits,
                                                    std::optional<qint64> choisi, bool avecTitre) {
     QString texte = Page::selon("Produit", "Product");

@@ -90,6 +90,10 @@ struct CadreFormulaireDocumentAchat {
     // `prix`; an id not among `produits` changes nothing.
     static void prendreProduit(const QList<Produit>& produits, qint64 id, std::optional<qint64>& choisi,
                                TextField& prix);
+    // The price a new line takes: what `prix` reads when the user sees purchase prices, else the
+    // product's purchase price; none when the text is not a number or no product is chosen.
+    static std::optional<double> prixDeLaLigne(bool prixVisibles, const TextField& prix,
+                                               const std::optional<Produit>& produit);
     // The product button reads "Produit", and the chosen product's name after " : " (its name
     // alone when not `avecTitre`).
     static void libellerProduit(ZelvanButton& bouton, const QList<Produit>& produits,
