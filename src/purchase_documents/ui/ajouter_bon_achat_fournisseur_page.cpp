@@ -264,12 +264,8 @@ void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
         champ->setText(DisplayFormats::saisie(prerempli.value(i)));
         m_champsFacturables << champ;
     }
-    QList<QPair<QString, QVariant>> options;
-    for (const auto& fr : m_fournisseurs)
-        if (fr.id)
-            options << qMakePair(fr.nom, QVariant(*fr.id));
-    m_fournisseur->setOptions(options);
-    m_fournisseur->setValeur(m_fournisseurId ? QVariant(*m_fournisseurId) : QVariant());
+    CadreFormulaireDocumentAchat::proposerFournisseurs(
+        *m_fournisseur, m_fournisseurs, m_fournisseurId ? QVariant(*m_fournisseurId) : QVariant());
     retranslate();
 }
 
@@ -394,12 +390,8 @@ void AjouterBonAchatFournisseurPage::afficherLignes() {
         texte->setWordWrap(true);
         rangee->addWidget(texte, 1);
         if (m_origine != BonAchatFournisseur::origineCommande()) {
-            auto* retirer = new QToolButton;
-            retirer->setObjectName(QStringLiteral("bill-form-line-delete-%1").arg(i));
-            retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
-            retirer->setToolTip(selon("Retirer la ligne", "Remove line"));
-            retirer->setAccessibleName(retirer->toolTip());
-            retirer->setAutoRaise(true);
+            QToolButton* retirer = CadreFormulaireDocumentAchat::boutonRetirer(
+                QStringLiteral("bill-form-line-delete-%1").arg(i), selon("Retirer la ligne", "Remove line"));
             connect(retirer, &QToolButton::clicked, this, [this, i] { retirerLigne(i); });
             rangee->addWidget(retirer);
         }

@@ -170,10 +170,7 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
 }
 
 std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() const {
-    const QVariant v = m_fournisseur->valeur();
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toLongLong();
+    return CadreFormulaireDocumentAchat::fournisseurChoisi(*m_fournisseur);
 }
 
 bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
@@ -196,13 +193,8 @@ ChampDate* AjouterBonReceptionFournisseurPage::champExpirationLigne(qint64 id) c
 void AjouterBonReceptionFournisseurPage::retranslate() {
     m_cadre->setTitle(m_bonId ? selon("Modifier le bon de réception", "Edit supplier receipt")
                               : selon("Nouveau bon de réception", "New supplier receipt"));
-    const QVariant choisi = m_fournisseur->valeur();
-    QList<QPair<QString, QVariant>> options;
-    for (const Fournisseur& f : m_fournisseurs)
-        if (f.id)
-            options << qMakePair(f.nom, QVariant(*f.id));
-    m_fournisseur->setOptions(options);
-    m_fournisseur->setValeur(choisi);
+    CadreFormulaireDocumentAchat::proposerFournisseurs(*m_fournisseur, m_fournisseurs,
+                                                       m_fournisseur->valeur());
     m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
     m_quantite->setLibelle(QStringLiteral("Quantité"));
     m_prix->setLibelle(QStringLiteral("Prix réel"));
@@ -296,6 +288,20 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
     m_champsExpiration.clear();
     for (int i = 0; i < m_lignes.taille(); ++i) {
         const BonReceptionFournisseurLigne& l = m_lignes.at(i).ligne;
+        if (!l.commandeFournisseurLigneId) {
+            QString detail = selon("Reçue : ", "Received: ") + nombre(l.quantiteRecue);
+            if (m_prixVisibles)
+                detail += selon(" · Prix : ", " · Price: ") + nombre(l.prixAchatUnitaire);
+            if (!l.numeroLot.trimmed().isEmpty())
+                detail += selon(" · Lot : ", " · Batch: ") + l.numeroLot.trimmed();
+            QToolButton* retirer = CadreFormulaireDocumentAchat::boutonRetirer(
+                QStringLiteral("receipt-form-line-delete-%1").arg(i), selon("Retirer", "Remove"));
+            connect(retirer, &QToolButton::clicked, this, [this, i] { this->retirer(i); });
+            m_layoutLignes->addWidget(CadreFormulaireDocumentAchat::carteLigne(
+                QStringLiteral("receipt-form-line-%1").arg(i), l.produitNomHistorique,
+                {new StyledLabel(detail, StyledLabel::Role::Secondaire)}, retirer));
+            continue;
+        }
         auto* carte = new Card;
         carte->setObjectName(QStringLiteral("receipt-form-line-%1").arg(i));
         carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -304,29 +310,6 @@ void AjouterBonReceptionFournisseurPage::afficherLignes() {
         auto* nom = new StyledLabel(l.produitNomHistorique);
         nom->setTaille(11, QFont::DemiBold);
         nom->setWordWrap(true);
-        if (!l.commandeFournisseurLigneId) {
-            auto* rangee = new QHBoxLayout;
-            auto* textes = new QVBoxLayout;
-            textes->addWidget(nom);
-            QString detail = selon("Reçue : ", "Received: ") + nombre(l.quantiteRecue);
-            if (m_prixVisibles)
-                detail += selon(" · Prix : ", " · Price: ") + nombre(l.prixAchatUnitaire);
-            if (!l.numeroLot.trimmed().isEmpty())
-                detail += selon(" · Lot : ", " · Batch: ") + l.numeroLot.trimmed();
-            textes->addWidget(new StyledLabel(detail, StyledLabel::Role::Secondaire));
-            rangee->addLayout(textes, 1);
-            auto* retirer = new QToolButton;
-            retirer->setObjectName(QStringLiteral("receipt-form-line-delete-%1").arg(i));
-            retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
-            retirer->setToolTip(selon("Retirer", "Remove"));
-            retirer->setAccessibleName(retirer->toolTip());
-            retirer->setAutoRaise(true);
-            connect(retirer, &QToolButton::clicked, this, [this, i] { this->retirer(i); });
-            rangee->addWidget(retirer, 0, Qt::AlignVCenter);
-            carte->contenu()->addLayout(rangee);
-            m_layoutLignes->addWidget(carte);
-            continue;
-        }
         const qint64 cle = *l.commandeFournisseurLigneId;
         carte->contenu()->addWidget(nom);
         const double commandee = l.quantiteCommandee.value_or(0.0);

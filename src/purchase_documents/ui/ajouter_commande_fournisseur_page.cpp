@@ -168,22 +168,14 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
 }
 
 std::optional<qint64> AjouterCommandeFournisseurPage::fournisseurChoisi() const {
-    const QVariant v = m_fournisseur->valeur();
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toLongLong();
+    return CadreFormulaireDocumentAchat::fournisseurChoisi(*m_fournisseur);
 }
 
 void AjouterCommandeFournisseurPage::retranslate() {
     m_cadre->setTitle(m_commandeId ? selon("Modifier le bon de commande", "Edit purchase order")
                                    : selon("Nouveau bon de commande", "New purchase order"));
-    const QVariant choisi = m_fournisseur->valeur();
-    QList<QPair<QString, QVariant>> options;
-    for (const Fournisseur& f : m_fournisseurs)
-        if (f.id)
-            options << qMakePair(f.nom, QVariant(*f.id));
-    m_fournisseur->setOptions(options);
-    m_fournisseur->setValeur(choisi);
+    CadreFormulaireDocumentAchat::proposerFournisseurs(*m_fournisseur, m_fournisseurs,
+                                                       m_fournisseur->valeur());
     m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
     m_livraison->setLibelle(selon("Date prévue de livraison", "Expected delivery date"));
     m_livraison->activerCalendrier(selon("Date prévue de livraison", "Expected delivery date"));
@@ -259,37 +251,20 @@ void AjouterCommandeFournisseurPage::afficherLignes() {
     }
     for (int i = 0; i < m_lignes.taille(); ++i) {
         const Ligne& l = m_lignes.at(i);
-        auto* carte = new Card;
-        carte->setObjectName(QStringLiteral("order-form-line-%1").arg(i));
-        carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
-        carte->contenu()->setContentsMargins(14, 10, 10, 10);
-        auto* rangee = new QHBoxLayout;
-        auto* textes = new QVBoxLayout;
-        auto* nom = new StyledLabel(l.nom);
-        nom->setTaille(11, QFont::DemiBold);
-        nom->setWordWrap(true);
-        textes->addWidget(nom);
-        if (!l.produit) {
-            auto* supprime =
-                new StyledLabel(selon("Produit supprimé", "Deleted product"), StyledLabel::Role::Erreur);
-            textes->addWidget(supprime);
-        }
+        QList<QWidget*> details;
+        if (!l.produit)
+            details << new StyledLabel(selon("Produit supprimé", "Deleted product"),
+                                       StyledLabel::Role::Erreur);
         QString detail = DisplayFormats::decimal(l.quantite);
         if (m_prixVisibles)
             detail += QStringLiteral(" × ") + DisplayFormats::decimal(l.prix) + QStringLiteral(" − ") +
                       DisplayFormats::decimal(l.remise);
-        textes->addWidget(new StyledLabel(detail, StyledLabel::Role::Secondaire));
-        rangee->addLayout(textes, 1);
-        auto* retirer = new QToolButton;
-        retirer->setObjectName(QStringLiteral("order-form-line-delete-%1").arg(i));
-        retirer->setIcon(Glyphes::icone(G::Corbeille, QColor::fromRgb(ModuleTheme::error)));
-        retirer->setToolTip(selon("Retirer", "Remove"));
-        retirer->setAccessibleName(retirer->toolTip());
-        retirer->setAutoRaise(true);
+        details << new StyledLabel(detail, StyledLabel::Role::Secondaire);
+        QToolButton* retirer = CadreFormulaireDocumentAchat::boutonRetirer(
+            QStringLiteral("order-form-line-delete-%1").arg(i), selon("Retirer", "Remove"));
         connect(retirer, &QToolButton::clicked, this, [this, i] { this->retirer(i); });
-        rangee->addWidget(retirer, 0, Qt::AlignVCenter);
-        carte->contenu()->addLayout(rangee);
-        m_layoutLignes->addWidget(carte);
+        m_layoutLignes->addWidget(CadreFormulaireDocumentAchat::carteLigne(
+            QStringLiteral("order-form-line-%1").arg(i), l.nom, details, retirer));
     }
 }
 

@@ -7,7 +7,10 @@
 #include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"
+#include "ui/theme/styled_label.h"
+#include "ui/theme/styles_pages.h"
 
+#include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +41,7 @@ bool CadreDetailDocumentAchat::prixAffiches(PermissionAuthorizer& autorisations)
 CadreDetailDocumentAchat CadreDetailDocumentAchat::construire(Page* page, Options options) {
     using G = Glyphes::Glyphe;
     CadreDetailDocumentAchat c;
+    c.libellePdf = options.libellePdf;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     c.cadre = new ZelvanModuleScaffold;
@@ -72,6 +76,53 @@ CadreDetailDocumentAchat CadreDetailDocumentAchat::construire(Page* page, Option
     c.cadre->setBody(colonne);
     layout->addWidget(c.cadre);
     return c;
+}
+
+void CadreDetailDocumentAchat::traduire() const {
+    pdf->setToolTip(libellePdf);
+    pdf->setAccessibleName(libellePdf);
+    menu->setInfobulle(Page::selon("Plus d’actions", "More actions"));
+}
+
+void CadreDetailDocumentAchat::montrerActions(bool pdfVisible, bool menuVisible, bool occupe) const {
+    pdf->setVisible(pdfVisible);
+    pdf->setEnabled(!occupe);
+    menu->setVisible(menuVisible);
+    menu->setEnabled(!occupe);
+}
+
+void CadreDetailDocumentAchat::viderContenu() const {
+    while (QLayoutItem* item = contenu->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+StyledLabel* CadreDetailDocumentAchat::titreFournisseur(const QString& fournisseur, const QString& nom) {
+    auto* titre = new StyledLabel(fournisseur);
+    titre->setObjectName(nom);
+    titre->setTaille(16, QFont::DemiBold);
+    titre->setWordWrap(true);
+    return titre;
+}
+
+QWidget* CadreDetailDocumentAchat::filet() {
+    auto* ligne = new QFrame;
+    ligne->setFrameShape(QFrame::HLine);
+    ligne->setFixedHeight(1);
+    ligne->setStyleSheet(StylesPages::filet());
+    return ligne;
+}
+
+void CadreDetailDocumentAchat::supprimerBrouillon(Page* page, bool& occupe, std::function<void()> afficher,
+                                                  std::function<void()> suppression) {
+    executerOccupe<bool>(
+        page, occupe, std::move(afficher),
+        [suppression = std::move(suppression)] {
+            suppression();
+            return true;
+        },
+        [page](const bool&) { page->terminer(true); });
 }
 
 } // namespace zelvan

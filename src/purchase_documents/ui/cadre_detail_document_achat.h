@@ -21,6 +21,7 @@ class ActionMenuButton;
 class Page;
 class PermissionAuthorizer;
 class SqueletteDetail;
+class StyledLabel;
 class ZelvanModuleScaffold;
 
 // The frame the purchase order, goods receipt and purchase bill detail pages share: the title
@@ -107,6 +108,23 @@ struct CadreDetailDocumentAchat {
             });
     }
 
+    // The title bar's tips, in the language of the moment.
+    void traduire() const;
+    // The PDF action shown when `pdfVisible`, the menu when `menuVisible`; neither takes a
+    // click while the page is `occupe`.
+    void montrerActions(bool pdfVisible, bool menuVisible, bool occupe) const;
+    // Empties the content, for it to be built again.
+    void viderContenu() const;
+    // The supplier's name heading the content, named `nom`.
+    static StyledLabel* titreFournisseur(const QString& fournisseur, const QString& nom);
+    // The thin rule between the content's parts.
+    static QWidget* filet();
+    // Deletes the draft through `suppression` on the worker, the page busy meanwhile; once
+    // done the page closes with `true`.
+    static void supprimerBrouillon(Page* page, bool& occupe, std::function<void()> afficher,
+                                   std::function<void()> suppression);
+
+    QString libellePdf;
     ZelvanModuleScaffold* cadre = nullptr;
     QToolButton* pdf = nullptr;
     ActionMenuButton* menu = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/forms/champ_multiligne.h"
 #include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/primary_button.h"
+#include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
@@ -18,11 +19,13 @@
 #include "ui/page.h"
 #include "ui/theme/couleurs_pages.h"
 #include "ui/theme/display_formats.h"
+#include "ui/theme/glyphes.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -135,6 +138,55 @@ void CadreFormulaireDocumentAchat::prendreProduit(const QList<Produit>& produits
         choisi = id;
         prix.setText(DisplayFormats::saisie(produit->prixAchat));
     }
+}
+
+Card* CadreFormulaireDocumentAchat::carteLigne(const QString& nom, const QString& titre,
+                                               const QList<QWidget*>& details, QToolButton* retirer) {
+    auto* carte = new Card;
+    carte->setObjectName(nom);
+    carte->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
+    carte->contenu()->setContentsMargins(14, 10, 10, 10);
+    auto* rangee = new QHBoxLayout;
+    auto* textes = new QVBoxLayout;
+    auto* libelle = new StyledLabel(titre);
+    libelle->setTaille(11, QFont::DemiBold);
+    libelle->setWordWrap(true);
+    textes->addWidget(libelle);
+    for (QWidget* detail : details)
+        textes->addWidget(detail);
+    rangee->addLayout(textes, 1);
+    if (retirer)
+        rangee->addWidget(retirer, 0, Qt::AlignVCenter);
+    carte->contenu()->addLayout(rangee);
+    return carte;
+}
+
+QToolButton* CadreFormulaireDocumentAchat::boutonRetirer(const QString& nom, const QString& infobulle) {
+    auto* bouton = new QToolButton;
+    bouton->setObjectName(nom);
+    bouton->setIcon(Glyphes::icone(Glyphes::Glyphe::Corbeille, QColor::fromRgb(ModuleTheme::error)));
+    bouton->setToolTip(infobulle);
+    bouton->setAccessibleName(infobulle);
+    bouton->setAutoRaise(true);
+    return bouton;
+}
+
+void CadreFormulaireDocumentAchat::proposerFournisseurs(SelectField& champ,
+                                                        const QList<Fournisseur>& fournisseurs,
+                                                        const QVariant& valeur) {
+    QList<QPair<QString, QVariant>> options;
+    for (const Fournisseur& f : fournisseurs)
+        if (f.id)
+            options << qMakePair(f.nom, QVariant(*f.id));
+    champ.setOptions(options);
+    champ.setValeur(valeur);
+}
+
+std::optional<qint64> CadreFormulaireDocumentAchat::fournisseurChoisi(const SelectField& champ) {
+    const QVariant v = champ.valeur();
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
 }
 
 std::optional<double> CadreFormulaireDocumentAchat::prixDeLaLigne(bool prixVisibles, const TextField& prix,

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QToolButton;
+class QVariant;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,6 +21,7 @@ namespace zelvan {
 class Card;
 class ChampMultiligne;
 class Page;
+class SelectField;
 class SqueletteDetail;
 class StyledLabel;
 class TextField;
@@ -68,6 +71,18 @@ struct CadreFormulaireDocumentAchat {
     // The card in the pages' pale blue that tells how to receive or bill a part; its text goes
     // in `texte`, after the information glyph when `avecIcone`.
     static Card* carteInformation(const QString& nom, StyledLabel*& texte, bool avecIcone);
+    // A line's card, named `nom`: `titre` over `details` (each under the one before), and the
+    // bin `retirer` on the right at mid-height when there is one.
+    static Card* carteLigne(const QString& nom, const QString& titre, const QList<QWidget*>& details,
+                            QToolButton* retirer);
+    // A line's bin, named `nom`, whose tip and accessible name read `infobulle`.
+    static QToolButton* boutonRetirer(const QString& nom, const QString& infobulle);
+
+    // The supplier choice offers the directory's suppliers, with `valeur` chosen (nothing when
+    // it is not among them); what it holds reads as the chosen id, none when empty.
+    static void proposerFournisseurs(SelectField& champ, const QList<Fournisseur>& fournisseurs,
+                                     const QVariant& valeur);
+    static std::optional<qint64> fournisseurChoisi(const SelectField& champ);
 
     // The form's read on the worker: `chargement` until it comes back to `appliquer`; a failure
     // becomes `erreur`, which the skeleton shows with its retry. `majEtat` after each change.

@@ -127,9 +127,7 @@ DetailBonAchatFournisseurPage::DetailBonAchatFournisseurPage(ServicesPagesDocume
 }
 
 void DetailBonAchatFournisseurPage::retranslate() {
-    m_detail.pdf->setToolTip(QStringLiteral("PDF"));
-    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
-    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.traduire();
     m_valider->setText(selon("Valider le bon d’achat", "Validate purchase bill"));
     m_valider->setAccessibleName(m_valider->text());
     m_regler->setText(selon("Régler", "Settle"));
@@ -242,13 +240,8 @@ void DetailBonAchatFournisseurPage::supprimer() {
         return;
     BonAchatFournisseurService& service = m_services.documents->bons();
     const qint64 id = m_id;
-    CadreDetailDocumentAchat::executerOccupe<bool>(
-        this, m_occupe, [this] { afficher(); },
-        [&service, id] {
-            service.supprimerBrouillon(id);
-            return true;
-        },
-        [this](const bool&) { terminer(true); });
+    CadreDetailDocumentAchat::supprimerBrouillon(
+        this, m_occupe, [this] { afficher(); }, [&service, id] { service.supprimerBrouillon(id); });
 }
 
 void DetailBonAchatFournisseurPage::ouvrirPdf() {
@@ -275,20 +268,14 @@ void DetailBonAchatFournisseurPage::afficher() {
     const bool brouillon = m_bon && m_bon->bon.estBrouillon();
     const bool valide = m_bon && m_bon->bon.estValide();
     m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : QString());
-    m_detail.pdf->setVisible(m_bon.has_value());
-    m_detail.pdf->setEnabled(!m_occupe);
-    m_detail.menu->setVisible(brouillon);
-    m_detail.menu->setEnabled(!m_occupe);
+    m_detail.montrerActions(m_bon.has_value(), brouillon, m_occupe);
     m_valider->setVisible(brouillon);
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
     m_regler->setVisible(valide && m_bon->bon.montantRestant > kTolerance);
     m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(),
                                selon("Bon d’achat introuvable.", "Purchase bill not found."));
-    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_detail.viderContenu();
     if (!m_bon)
         return;
     const BonAchatFournisseur& b = m_bon->bon;

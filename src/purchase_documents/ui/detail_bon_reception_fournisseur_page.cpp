@@ -20,9 +20,7 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
-#include "ui/theme/styles_pages.h"
 
-#include <QFrame>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -98,9 +96,7 @@ void DetailBonReceptionFournisseurPage::setActions(ActionsDetailDocumentAchat ac
 }
 
 void DetailBonReceptionFournisseurPage::retranslate() {
-    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
-    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.traduire();
     m_valider->setText(selon("Valider", "Validate"));
     m_valider->setAccessibleName(m_valider->text());
     afficher();
@@ -212,13 +208,8 @@ void DetailBonReceptionFournisseurPage::proposerEtiquettes() {
 void DetailBonReceptionFournisseurPage::supprimer() {
     BonReceptionFournisseurService& service = m_services.receptions;
     const qint64 id = m_id;
-    CadreDetailDocumentAchat::executerOccupe<bool>(
-        this, m_occupe, [this] { afficher(); },
-        [&service, id] {
-            service.supprimerBrouillon(id);
-            return true;
-        },
-        [this](const bool&) { terminer(true); });
+    CadreDetailDocumentAchat::supprimerBrouillon(
+        this, m_occupe, [this] { afficher(); }, [&service, id] { service.supprimerBrouillon(id); });
 }
 
 QStringList DetailBonReceptionFournisseurPage::textes() const {
@@ -235,28 +226,19 @@ QStringList DetailBonReceptionFournisseurPage::textes() const {
 
 void DetailBonReceptionFournisseurPage::afficher() {
     m_detail.cadre->setTitle(m_bon ? m_bon->bon.reference : selon("Bon de réception", "Supplier receipt"));
-    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_detail.pdf->setEnabled(!m_occupe);
-    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_detail.menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.montrerActions(static_cast<bool>(m_actions.pdf), !entreesMenu().isEmpty(), m_occupe);
     m_valider->setVisible(m_bon && m_bon->bon.estBrouillon() &&
                           m_services.autorisations.peut(P::receptionsFournisseursValider));
     m_valider->setEnabled(!m_occupe);
     m_valider->setOccupe(m_occupe);
     m_detail.squelette->suivre(m_chargement, m_erreur, m_bon.has_value(), QStringLiteral("Bon introuvable."));
-    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_detail.viderContenu();
     if (!m_bon)
         return;
     const BonReceptionFournisseur& b = m_bon->bon;
-    auto* fournisseur = new StyledLabel(b.fournisseurNomHistorique);
-    fournisseur->setObjectName(QStringLiteral("receipt-supplier"));
-    fournisseur->setTaille(16, QFont::DemiBold);
-    fournisseur->setWordWrap(true);
-    m_detail.contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(CadreDetailDocumentAchat::titreFournisseur(
+        b.fournisseurNomHistorique, QStringLiteral("receipt-supplier")));
     m_detail.contenu->addWidget(new StyledLabel(selon("Statut : ", "Status: ") + b.statut));
     if (!b.commandeFournisseurReference.isEmpty())
         m_detail.contenu->addWidget(
@@ -269,11 +251,7 @@ void DetailBonReceptionFournisseurPage::afficher() {
         validation->setWordWrap(true);
         m_detail.contenu->addWidget(validation);
     }
-    auto* trait = new QFrame;
-    trait->setFrameShape(QFrame::HLine);
-    trait->setFixedHeight(1);
-    trait->setStyleSheet(StylesPages::filet());
-    m_detail.contenu->addWidget(trait);
+    m_detail.contenu->addWidget(CadreDetailDocumentAchat::filet());
     for (int i = 0; i < m_bon->lignes.size(); ++i) {
         const BonReceptionFournisseurLigne& l = m_bon->lignes.at(i);
         const QString a = l.quantiteCommandee ? nombre(*l.quantiteCommandee) : QStringLiteral("—");

@@ -19,9 +19,7 @@
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
-#include "ui/theme/styles_pages.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -32,14 +30,6 @@ namespace zelvan {
 namespace {
 using G = Glyphes::Glyphe;
 using P = PermissionsApplication;
-
-QWidget* separateur() {
-    auto* ligne = new QFrame;
-    ligne->setFrameShape(QFrame::HLine);
-    ligne->setFixedHeight(1);
-    ligne->setStyleSheet(StylesPages::filet());
-    return ligne;
-}
 
 } // namespace
 
@@ -65,9 +55,7 @@ void DetailCommandeFournisseurPage::setActions(ActionsDetailDocumentAchat action
 }
 
 void DetailCommandeFournisseurPage::retranslate() {
-    m_detail.pdf->setToolTip(QStringLiteral("PDF A4"));
-    m_detail.pdf->setAccessibleName(m_detail.pdf->toolTip());
-    m_detail.menu->setInfobulle(selon("Plus d’actions", "More actions"));
+    m_detail.traduire();
     afficher();
 }
 
@@ -141,37 +129,23 @@ void DetailCommandeFournisseurPage::ouvrirModification() {
 void DetailCommandeFournisseurPage::supprimer() {
     CommandeFournisseurService& service = m_services.commandes;
     const qint64 id = m_id;
-    CadreDetailDocumentAchat::executerOccupe<bool>(
-        this, m_occupe, [this] { afficher(); },
-        [&service, id] {
-            service.supprimerBrouillon(id);
-            return true;
-        },
-        [this](const bool&) { terminer(true); });
+    CadreDetailDocumentAchat::supprimerBrouillon(
+        this, m_occupe, [this] { afficher(); }, [&service, id] { service.supprimerBrouillon(id); });
 }
 
 void DetailCommandeFournisseurPage::afficher() {
     m_detail.cadre->setTitle(m_commande ? m_commande->commande.reference
                                         : selon("Bon de commande", "Purchase order"));
-    m_detail.pdf->setVisible(static_cast<bool>(m_actions.pdf));
-    m_detail.pdf->setEnabled(!m_occupe);
-    m_detail.menu->setEnabled(!m_occupe);
     // A menu with nothing to offer is not shown.
-    m_detail.menu->setVisible(!entreesMenu().isEmpty());
+    m_detail.montrerActions(static_cast<bool>(m_actions.pdf), !entreesMenu().isEmpty(), m_occupe);
     m_detail.squelette->suivre(m_chargement, m_erreur, m_commande.has_value(),
                                selon("Commande introuvable.", "Purchase order not found."));
-    while (QLayoutItem* item = m_detail.contenu->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_detail.viderContenu();
     if (!m_commande)
         return;
     const CommandeFournisseur& c = m_commande->commande;
-    auto* fournisseur = new StyledLabel(c.fournisseurNomHistorique);
-    fournisseur->setObjectName(QStringLiteral("order-supplier"));
-    fournisseur->setTaille(16, QFont::DemiBold);
-    fournisseur->setWordWrap(true);
-    m_detail.contenu->addWidget(fournisseur);
+    m_detail.contenu->addWidget(CadreDetailDocumentAchat::titreFournisseur(c.fournisseurNomHistorique,
+                                                                           QStringLiteral("order-supplier")));
     auto* statut = new StyledLabel(selon("Statut : ", "Status: ") + c.statut);
     statut->setObjectName(QStringLiteral("order-status"));
     m_detail.contenu->addWidget(statut);
@@ -180,7 +154,7 @@ void DetailCommandeFournisseurPage::afficher() {
                                                              : selon("Non renseignée", "Not provided")));
     livraison->setObjectName(QStringLiteral("order-delivery"));
     m_detail.contenu->addWidget(livraison);
-    m_detail.contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(CadreDetailDocumentAchat::filet());
     for (int i = 0; i < m_commande->lignes.size(); ++i) {
         const CommandeFournisseurLigne& l = m_commande->lignes.at(i);
         auto* textes = new QWidget;
@@ -207,7 +181,7 @@ void DetailCommandeFournisseurPage::afficher() {
         rangee->setObjectName(QStringLiteral("order-line-%1").arg(i));
         m_detail.contenu->addWidget(rangee);
     }
-    m_detail.contenu->addWidget(separateur());
+    m_detail.contenu->addWidget(CadreDetailDocumentAchat::filet());
     if (m_prixVisibles) {
         auto* total =
             new StyledLabel(QStringLiteral("TOTAL : ") + AffichageDocumentsAchat::montant(c.total, c.devise));
