@@ -230,7 +230,7 @@ TEST_F(TableauFinancierPageTest, LeGraphiqueEchoueSeulEtSeRecharge) {
     db().execute(QStringLiteral("ALTER TABLE mouvements_caisse_caches RENAME TO mouvements_caisse"));
     cliquer(page, QStringLiteral("finance-chart-retry"));
     finirTaches();
-    EXPECT_FALSE(page->erreurGraphiques().has_value());
+    EXPECT_FALSE(page->erreurGraphiques().has_value()) << page->erreurGraphiques()->toStdString();
     EXPECT_NE(page->graphiqueEvolution(), nullptr);
 }
 

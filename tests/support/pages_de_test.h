@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,6 +27,13 @@ inline void cliquer(QWidget* racine, const QString& nom) {
     auto* bouton = trouver<QAbstractButton>(racine, nom);
     ASSERT_NE(bouton, nullptr) << nom.toStdString();
     ASSERT_TRUE(bouton->isEnabled()) << nom.toStdString();
+    // A button just put on a shown window is laid out a turn or two later: until then it has
+    // no height, and a click at its centre would land outside it and do nothing.
+    if (bouton->window()->isVisible()) {
+        const QPointer<QAbstractButton> garde(bouton);
+        ASSERT_TRUE(attendre([&garde] { return !garde || !garde->rect().isEmpty(); })) << nom.toStdString();
+        ASSERT_FALSE(garde.isNull()) << nom.toStdString();
+    }
     QTest::mouseClick(bouton, Qt::LeftButton);
 }
 
