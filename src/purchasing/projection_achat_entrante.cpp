@@ -241,14 +241,11 @@ void ProjectionAchatEntrante::appliquerAchat(DatabaseExecutor& transaction, cons
             } else if (appliquerStock) {
                 // The lot's own fields follow the purchase; its quantity goes through the lot
                 // primitive, whatever product it belonged to.
-                transaction.rawUpdate(
-                    QStringLiteral(
-                        "UPDATE lots SET produitId = ?, numeroLot = ?, dateEntree = ?, dateFabrication = "
-                        "?, datePeremption = ?, prixAchat = ? WHERE id = ? AND entrepriseId = ? AND "
-                        "etablissementId = ?"),
-                    {produit->id, texte(allocation, "numeroLot"), valeur(allocation, "dateEntree"),
-                     valeur(allocation, "dateFabrication"), valeur(allocation, "datePeremption"),
-                     nombre(allocation, "prixAchat"), *lotId, entrepriseId, etablissementId});
+                lots.reprendreChampsDansTransaction(
+                    transaction, entrepriseId, etablissementId, lotId->toLongLong(), produit->id,
+                    texte(allocation, "numeroLot"), valeur(allocation, "dateEntree"),
+                    valeur(allocation, "dateFabrication"), valeur(allocation, "datePeremption"),
+                    nombre(allocation, "prixAchat"));
                 if (!FiguresServeur::fixerLot(transaction, lotId->toLongLong(), produit->id, lotSyncId,
                                               *figure, entrepriseId, etablissementId, instant, dateAchat,
                                               QString()))

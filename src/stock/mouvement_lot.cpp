@@ -146,6 +146,20 @@ qint64 MouvementLot::creerDansTransaction(DatabaseExecutor& transaction, const N
          lot.dateModification, lot.entrepriseId, lot.etablissementId});
 }
 
+void MouvementLot::reprendreChampsDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                                  qint64 etablissementId, qint64 lotId, qint64 produitId,
+                                                  const QVariant& numeroLot, const QVariant& dateEntree,
+                                                  const QVariant& dateFabrication,
+                                                  const QVariant& datePeremption,
+                                                  const QVariant& prixAchat) const {
+    transaction.rawUpdate(
+        QStringLiteral("UPDATE lots SET produitId = ?, numeroLot = ?, dateEntree = ?, "
+                       "dateFabrication = ?, datePeremption = ?, prixAchat = ? WHERE id = ? "
+                       "AND entrepriseId = ? AND etablissementId = ?"),
+        {produitId, numeroLot, dateEntree, dateFabrication, datePeremption, prixAchat, lotId, entrepriseId,
+         etablissementId});
+}
+
 void MouvementLot::fixerStatutDansTransaction(DatabaseExecutor& transaction, qint64 lotId,
                                               qint64 entrepriseId, qint64 etablissementId,
                                               const QString& statut, const QString& horodatage) const {

@@ -113,6 +113,15 @@ public:
     // number the product already holds fails as the database's unique violation.
     qint64 creerDansTransaction(DatabaseExecutor& transaction, const NouveauLot& lot) const;
 
+    // Writes a lot's own fields (its product, number, dates and price) as another device
+    // recorded them, in the caller's transaction and pair; its quantity and status are left to
+    // the changes above.
+    void reprendreChampsDansTransaction(DatabaseExecutor& transaction, qint64 entrepriseId,
+                                        qint64 etablissementId, qint64 lotId, qint64 produitId,
+                                        const QVariant& numeroLot, const QVariant& dateEntree,
+                                        const QVariant& dateFabrication, const QVariant& datePeremption,
+                                        const QVariant& prixAchat) const;
+
     // Stores the status a reader computed for one lot it read, with `horodatage` as its
     // modification.
     void fixerStatutDansTransaction(DatabaseExecutor& transaction, qint64 lotId, qint64 entrepriseId,
