@@ -193,6 +193,8 @@ const IndexAttendu indexAttendus[] = {
     {"idx_sync_outbox_entity", "sync_outbox", "entityType,entityId,localVersion", false, ""},
     {"idx_sync_outbox_retry", "sync_outbox", "nextRetryAtUtc", false, ""},
     {"idx_sync_outbox_cloud_scope", "sync_outbox", "tenantId,establishmentCloudId,status", false, ""},
+    {"idx_sync_outbox_unsettled", "sync_outbox", "entrepriseId,etablissementId,entityType", false,
+     "settledAtUtc IS NULL"},
     {"idx_sync_conflicts_context_status", "sync_conflicts", "entrepriseId,etablissementId,status", false, ""},
     {"idx_sync_conflicts_key", "sync_conflicts", "conflictKey", true, ""},
     {"idx_transferts_stock_source_date", "transferts_stock",
