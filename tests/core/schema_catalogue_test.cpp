@@ -267,7 +267,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 143);
+    EXPECT_EQ(nombre, 144);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));
