@@ -512,7 +512,7 @@ void BM_StockNonAcquitteSommeBrute(benchmark::State& state) {
         db,
         "SELECT SUM(json_extract(l.value, '$.quantiteX2')) FROM sync_outbox o, json_each(o.payload, "
         "'$.lines') l "
-        "WHERE o.entrepriseId = ?1 AND o.etablissementId = ?2 AND o.status <> 'synced' AND o.entityType = "
+        "WHERE o.entrepriseId = ?1 AND o.etablissementId = ?2 AND o.settledAtUtc IS NULL AND o.entityType = "
         "'saleAggregate' AND json_extract(l.value, '$.productSyncId') = 'product-1'");
     qint64 total = 0;
     for (auto _ : state) {

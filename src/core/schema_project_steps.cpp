@@ -131,6 +131,26 @@ bool colonnesPaiementsAFaire(DatabaseExecutor& db) {
     return false;
 }
 
+const QString outbox = QStringLiteral("sync_outbox");
+const QString colonneReglement = QStringLiteral("settledAtUtc");
+
+bool reglementsAFaire(DatabaseExecutor& db) {
+    return db.hasTable(outbox) && (!db.hasColumn(outbox, colonneReglement) ||
+                                   indexAFaire(db, QStringLiteral("idx_sync_outbox_unsettled")));
+}
+
+void appliquerReglements(DatabaseExecutor& db) {
+    if (!db.hasColumn(outbox, colonneReglement)) {
+        SchemaCreation::ajouterColonneSiAbsente(db, outbox, colonneReglement);
+        // What a file held before: an event marked "synced" was taken as held by the server's
+        // figures, so it stays out of the pending quantities as it was.
+        db.rawUpdate(
+            QStringLiteral("UPDATE sync_outbox SET settledAtUtc = COALESCE(syncedAtUtc, updatedAtUtc) "
+                           "WHERE status = 'synced'"));
+    }
+    SchemaCreation::creerIndex(db, QStringLiteral("idx_sync_outbox_unsettled"));
+}
+
 } // namespace
 
 const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
@@ -259,6 +279,10 @@ const QList<SchemaProjectSteps::Etape>& SchemaProjectSteps::etapes() {
                  SchemaCreation::ajouterColonneSiAbsente(db, QStringLiteral("paiements_electroniques"),
                                                          colonne);
          }},
+        // When this device's own event is held by the server's figures it applies: a sale
+        // acknowledged by the server still counts on top of the figures pulled before its own
+        // copy comes back, which the acknowledgement alone does not say.
+        {QStringLiteral("règlement des événements de la file"), &reglementsAFaire, &appliquerReglements},
     };
     return liste;
 }

@@ -13,10 +13,12 @@ QString demiUnites(const QString& expression) {
 const QString signeAction =
     QStringLiteral("(CASE WHEN json_extract(o.payload, '$.action') = 'cancellation' THEN -1 ELSE 1 END)");
 
-// Every event of the pair the server has not acknowledged; "synced" is the only state in
-// which the server's figures hold the event.
+// Every event of the pair not settled yet: not acknowledged, or acknowledged but not yet
+// held by the server's figures this device applied (its own copy has not come back in a
+// pull). The partial index on the unsettled events serves it, so that the history of
+// settled events is never read.
 const QString enAttente = QStringLiteral(
-    "o.entrepriseId = ? AND o.etablissementId = ? AND o.status <> 'synced' AND o.operation <> 'delete' "
+    "o.entrepriseId = ? AND o.etablissementId = ? AND o.settledAtUtc IS NULL AND o.operation <> 'delete' "
     "AND o.entityId <> ?");
 
 QString requeteProduit() {

@@ -6,11 +6,13 @@
 
 namespace zelvan {
 
-// The quantity this device has moved through its own aggregates that the principal device
-// has not acknowledged yet (sales, purchases, cancellations, adjustments, inventories still
-// in the outbox). A figure the server sends (a product's stock after a change, a lot's
-// quantity) does not hold them, so whoever writes such a figure adds this on top of it:
-// otherwise a pull would wipe the sales a till has made while it was offline.
+// The quantity this device has moved through its own aggregates that the server's figures
+// it has applied do not hold yet (sales, purchases, cancellations, adjustments, inventories
+// still in the outbox, or acknowledged but whose own copy has not come back in a pull). A
+// figure the server sends (a product's stock after a change, a lot's quantity) does not hold
+// them, so whoever writes such a figure adds this on top of it: otherwise a pull would wipe
+// the sales a till has made while it was offline, or another till's sale that the server
+// took before this till's acknowledged one would be written as the difference of both.
 class StockNonAcquitte {
 public:
     // Signed half units for one product of the pair, found by its sync id: below 0 when the

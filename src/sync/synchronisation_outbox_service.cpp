@@ -375,12 +375,15 @@ int SynchronisationOutboxService::rendreDusLesReessais(DatabaseExecutor& executo
 }
 
 void SynchronisationOutboxService::markSynced(DatabaseExecutor& executor, const QString& eventId,
-                                              std::optional<qint64> serverVersion) {
+                                              std::optional<qint64> serverVersion, Reglement reglement) {
     const QString t = maintenant();
     const int n = executor.rawUpdate(
         QStringLiteral("UPDATE sync_outbox SET status = 'synced', syncedAtUtc = ?, serverVersion = ?, "
-                       "lastError = NULL, nextRetryAtUtc = NULL, updatedAtUtc = ? WHERE eventId = ?"),
-        {t, serverVersion ? QVariant(*serverVersion) : QVariant(), t, eventId});
+                       "lastError = NULL, nextRetryAtUtc = NULL, updatedAtUtc = ?, "
+                       "settledAtUtc = CASE WHEN ? THEN COALESCE(settledAtUtc, ?) ELSE settledAtUtc END "
+                       "WHERE eventId = ?"),
+        {t, serverVersion ? QVariant(*serverVersion) : QVariant(), t,
+         reglement == Reglement::AuRetourDeSaCopie ? 0 : 1, t, eventId});
     if (n == 0)
         throw StateError(QStringLiteral("Événement de synchronisation introuvable : %1").arg(eventId));
 }
@@ -436,21 +439,39 @@ int SynchronisationOutboxService::closeResolved(DatabaseExecutor& executor, qint
     return executor.rawUpdate(
         QStringLiteral(
             "UPDATE sync_outbox SET status = 'synced', syncedAtUtc = ?, updatedAtUtc = ?, lastError = ?, "
-            "nextRetryAtUtc = NULL WHERE entrepriseId = ? AND etablissementId = ? AND entityType = ? "
-            "AND entityId = ? AND status = 'error'"),
-        {t, t, message ? QVariant(erreurSure(*message)) : QVariant(), entrepriseId, etablissementId,
+            "nextRetryAtUtc = NULL, settledAtUtc = COALESCE(settledAtUtc, ?) WHERE entrepriseId = ? AND "
+            "etablissementId = ? AND entityType = ? AND entityId = ? AND status = 'error'"),
+        {t, t, message ? QVariant(erreurSure(*message)) : QVariant(), t, entrepriseId, etablissementId,
          entityType, entityId});
+}
+
+int SynchronisationOutboxService::marquerRegle(DatabaseExecutor& executor, const QString& eventId,
+                                               const QString& entityType, const QString& entityId,
+                                               const QString& instantUtc) {
+    return executor.rawUpdate(
+        QStringLiteral("UPDATE sync_outbox SET settledAtUtc = ? WHERE eventId = ? AND entityType = ? AND "
+                       "entityId = ? AND settledAtUtc IS NULL"),
+        {instantUtc, eventId, entityType, entityId});
 }
 
 int SynchronisationOutboxService::markIncludedInUpload(DatabaseExecutor& executor, qint64 entrepriseId,
                                                        qint64 etablissementId, qint64 jusquaId,
                                                        const QString& message) {
     const QString t = maintenant();
-    return executor.rawUpdate(
+    const int n = executor.rawUpdate(
         QStringLiteral("UPDATE sync_outbox SET status = 'synced', lastError = ?, nextRetryAtUtc = NULL, "
-                       "syncedAtUtc = ?, updatedAtUtc = ? WHERE entrepriseId = ? AND etablissementId = ? AND "
-                       "status <> 'synced' AND id <= ? AND entityType <> 'enterpriseSecurity'"),
-        {erreurSure(message), t, t, entrepriseId, etablissementId, jusquaId});
+                       "syncedAtUtc = ?, updatedAtUtc = ?, settledAtUtc = COALESCE(settledAtUtc, ?) WHERE "
+                       "entrepriseId = ? AND etablissementId = ? AND status <> 'synced' AND id <= ? AND "
+                       "entityType <> 'enterpriseSecurity'"),
+        {erreurSure(message), t, t, t, entrepriseId, etablissementId, jusquaId});
+    // The upload's figures are this device's own: an event acknowledged before it (by a server
+    // this device no longer follows) is in them too, and its copy will not come back.
+    executor.rawUpdate(
+        QStringLiteral("UPDATE sync_outbox SET settledAtUtc = ? WHERE entrepriseId = ? AND "
+                       "etablissementId = ? AND settledAtUtc IS NULL AND status = 'synced' AND "
+                       "id <= ?"),
+        {t, entrepriseId, etablissementId, jusquaId});
+    return n;
 }
 
 int SynchronisationOutboxService::retryErrorsOfEntity(DatabaseExecutor& executor, qint64 entrepriseId,

@@ -110,9 +110,23 @@ public:
     // Returns the number of events made due.
     int rendreDusLesReessais(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
                              qint64 maintenantMicros);
+    // When an accepted event stops counting on top of the server's figures.
+    enum class Reglement {
+        // At once: the server's copy holds it (an entity, whose copy is not pulled back).
+        ALAcquittement,
+        // When its own copy comes back in a pull (`marquerRegle`): an aggregate, whose stock
+        // effect the figures pulled before that copy do not hold, acknowledged or not.
+        AuRetourDeSaCopie,
+    };
     // The principal device accepted the event: "synced", with its server version; the error
     // and the retry time are cleared. StateError when no event has this id.
-    void markSynced(DatabaseExecutor& executor, const QString& eventId, std::optional<qint64> serverVersion);
+    void markSynced(DatabaseExecutor& executor, const QString& eventId, std::optional<qint64> serverVersion,
+                    Reglement reglement = Reglement::ALAcquittement);
+    // This device's event `eventId` of that entity came back in a pull: the server's figures
+    // after it hold it, so it no longer counts on top of them (`StockNonAcquitte`). Nothing
+    // happens for an event of another device, or one settled already. Returns the count settled.
+    static int marquerRegle(DatabaseExecutor& executor, const QString& eventId, const QString& entityType,
+                            const QString& entityId, const QString& instantUtc);
     // One failure: the count rises; a retryable one plans the next try after the delay
     // of its rank (or dead-letters the event at the fifth), any other leaves it in "error"
     // without a retry time. `lastError` is the category's name, ": " and the message, on one
@@ -127,14 +141,16 @@ public:
                       std::optional<qint64> serverVersion = std::nullopt);
     // A conflict settled: the contested events of the entity (those left in "error") are
     // closed as "synced" without being sent again, with `lastError` the resolution's sentence
-    // (or none). Returns how many were closed.
+    // (or none), and no longer count on top of the server's figures. Returns how many were
+    // closed.
     int closeResolved(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
                       const QString& entityType, const QString& entityId,
                       const std::optional<QString>& message);
     // The first-server upload carried the context's events up to `jusquaId` (included): each
     // one not yet synced becomes "synced" with `message` as its note, so that no run pushes it
     // again. Security snapshots are left to the run, since the upload never carries them.
-    // Returns how many events it changed.
+    // Every event up to `jusquaId` is then settled: the upload's figures hold it. Returns how
+    // many events became "synced".
     int markIncludedInUpload(DatabaseExecutor& executor, qint64 entrepriseId, qint64 etablissementId,
                              qint64 jusquaId, const QString& message);
     // The events of one entity left in "error" go back to "pending" with no error and no retry

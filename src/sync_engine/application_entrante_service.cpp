@@ -5,6 +5,7 @@
 #include "sync/projection_entrante.h"
 #include "sync/sync_entity_registry.h"
 #include "sync/sync_payload_builder.h"
+#include "sync/synchronisation_outbox_service.h"
 #include "sync/valeurs_entite_entrante.h"
 #include "sync_engine/sqlite_conflict_repository.h"
 #include "sync_engine/synchronisation_echecs.h"
@@ -52,7 +53,7 @@ int ApplicationEntranteService::priorite(const SyncRemoteChange& changement) {
     return 1;
 }
 
-QList<SyncRemoteChange> ApplicationEntranteService::ordonner(const QList<SyncRemoteChange>& changements) {
+std::vector<int> ApplicationEntranteService::positionsOrdonnees(const QList<SyncRemoteChange>& changements) {
     std::vector<int> positions(static_cast<size_t>(changements.size()));
     std::iota(positions.begin(), positions.end(), 0);
     std::vector<int> priorites;
@@ -62,9 +63,13 @@ QList<SyncRemoteChange> ApplicationEntranteService::ordonner(const QList<SyncRem
     std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
         return priorites[static_cast<size_t>(a)] < priorites[static_cast<size_t>(b)];
     });
+    return positions;
+}
+
+QList<SyncRemoteChange> ApplicationEntranteService::ordonner(const QList<SyncRemoteChange>& changements) {
     QList<SyncRemoteChange> tries;
     tries.reserve(changements.size());
-    for (int position : positions)
+    for (int position : positionsOrdonnees(changements))
         tries << changements[position];
     return tries;
 }
@@ -156,10 +161,33 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                                                                const QList<SyncRemoteChange>& changements,
                                                                bool appliquerStock) {
     QList<SyncRemoteChange> tries;
-    for (const SyncRemoteChange& changement : ordonner(changements)) {
-        if (changement.entityType != kSecurite)
-            tries << changement;
+    // Each sorted change's position in the page, which is the server's order.
+    std::vector<qsizetype> positions;
+    for (int position : positionsOrdonnees(changements)) {
+        if (changements[position].entityType != kSecurite) {
+            tries << changements[position];
+            positions.push_back(position);
+        }
     }
+    // The server's figures in a change hold every change before it in the server's order,
+    // this device's own aggregates among them: from there on, such an aggregate no longer
+    // counts on top of the figures (`StockNonAcquitte`). They are settled in the server's
+    // order, before the first change that comes after them, whatever order the changes are
+    // applied in: a figure of another device's sale that the server computed before this
+    // device's acknowledged sale still has that sale taken off.
+    qsizetype regleesAvant = 0;
+    const auto regler = [&](DatabaseExecutor& transaction, qsizetype jusqua) {
+        for (; regleesAvant < jusqua; ++regleesAvant) {
+            const SyncRemoteChange& precedent = changements[regleesAvant];
+            if (!estAgregat(precedent.entityType))
+                continue;
+            const QVariant evenement = precedent.data.value(QStringLiteral("eventId"));
+            if (evenement.isValid() && !evenement.isNull() && !evenement.toString().isEmpty())
+                SynchronisationOutboxService::marquerRegle(transaction, evenement.toString(),
+                                                           precedent.entityType, precedent.entityId,
+                                                           m_c.horlogeUtc.texteUtc());
+        }
+    };
     BilanApplicationEntrante bilan;
     const auto n = tries.size();
     qsizetype i = 0;
@@ -229,6 +257,7 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                 do {
                     m_c.verifierPortee();
                     const SyncRemoteChange& changement = tries[i];
+                    regler(transaction, positions[static_cast<size_t>(i)]);
                     ++i;
                     if (changement.entityId.trimmed().isEmpty() || changement.serverVersion < 1) {
                         m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId,
@@ -273,6 +302,9 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                     m_c.conflits.upsertEntrant(transaction, changement, entrepriseId, etablissementId, refus);
                     ++tranche.misEnQuarantaine;
                 } while (i < n && resteDuBudget());
+                // The page's last slice settles what is left of this device's own copies.
+                if (i == n)
+                    regler(transaction, changements.size());
                 m_c.verifierPortee();
                 finBoucle = m_c.horloge();
             });

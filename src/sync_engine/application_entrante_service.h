@@ -91,6 +91,8 @@ public:
     static int priorite(const SyncRemoteChange& changement);
     // Sorted by priority, the server's order kept within one.
     static QList<SyncRemoteChange> ordonner(const QList<SyncRemoteChange>& changements);
+    // The same order as the changes' positions in the page.
+    static std::vector<int> positionsOrdonnees(const QList<SyncRemoteChange>& changements);
     static bool estAgregat(const QString& typeEntite);
     // The plain entities of the context whose own edit waits in an open conflict (not an
     // "inbound" one), by entity type and id: the newest such conflict's id and server version.

@@ -212,7 +212,14 @@ SynchronisationRunResult SynchronisationHybrideService::executer() {
                 const auto it = parId.constFind(ack.eventId);
                 if (it == parId.cend())
                     continue;
-                m_c.outbox.markSynced(transaction, ack.eventId, ack.serverVersion);
+                // An aggregate's stock effect stays on top of the server's figures until its own
+                // copy comes back in a pull (the figures pulled before it do not hold it); a
+                // transfer's copy comes back without its event and counts in no figure.
+                const bool revient = ApplicationEntranteService::estAgregat(it->entityType) &&
+                                     it->entityType != QLatin1String("stockTransferAggregate");
+                m_c.outbox.markSynced(transaction, ack.eventId, ack.serverVersion,
+                                      revient ? SynchronisationOutboxService::Reglement::AuRetourDeSaCopie
+                                              : SynchronisationOutboxService::Reglement::ALAcquittement);
                 // An aggregate's own copy comes back in the pull with the server's stock figures
                 // after it; holding its version now would skip them and leave this device's stock
                 // short of the other devices' operations the server put before it.

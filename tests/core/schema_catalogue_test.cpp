@@ -193,6 +193,8 @@ const IndexAttendu indexAttendus[] = {
     {"idx_sync_outbox_entity", "sync_outbox", "entityType,entityId,localVersion", false, ""},
     {"idx_sync_outbox_retry", "sync_outbox", "nextRetryAtUtc", false, ""},
     {"idx_sync_outbox_cloud_scope", "sync_outbox", "tenantId,establishmentCloudId,status", false, ""},
+    {"idx_sync_outbox_unsettled", "sync_outbox", "entrepriseId,etablissementId,entityType", false,
+     "settledAtUtc IS NULL"},
     {"idx_sync_conflicts_context_status", "sync_conflicts", "entrepriseId,etablissementId,status", false, ""},
     {"idx_sync_conflicts_key", "sync_conflicts", "conflictKey", true, ""},
     {"idx_transferts_stock_source_date", "transferts_stock",
@@ -265,7 +267,7 @@ TEST_F(DatabaseTest, EveryDocumentedIndexExistsWithItsColumnsUniquenessAndCondit
         EXPECT_EQ(r.partiel, *attendu.condition != '\0');
         EXPECT_EQ(conditionDe(db, nom), QString::fromUtf8(attendu.condition));
     }
-    EXPECT_EQ(nombre, 143);
+    EXPECT_EQ(nombre, 144);
     // No named index beyond the documented ones.
     const auto total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                                 "AND name NOT LIKE 'sqlite_autoindex_%'"));

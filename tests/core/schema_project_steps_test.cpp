@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace zelvan;
 using zelvan::test::TestDatabase;
@@ -200,4 +201,42 @@ TEST(SchemaProjectSteps, LegacyCodeKeysTakeTheLookupFormAtOpening) {
     const auto avant = rouverte.rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY id"));
     rouvrir(base);
     EXPECT_EQ(base.db().rawQuery(QStringLiteral("SELECT * FROM codes_produits ORDER BY id")), avant);
+}
+
+// A version-49 file whose queue was written before events were settled: those marked
+// "synced" were taken as held by the server's figures and stay so; the others still count
+// on top of them. A second opening changes nothing.
+TEST(SchemaProjectSteps, AQueueWrittenBeforeSettlingKeepsItsSyncedEventsOutOfThePendingQuantities) {
+    TestDatabase base;
+    auto& db = base.db();
+    db.execute(QStringLiteral("DROP INDEX idx_sync_outbox_unsettled"));
+    db.execute(QStringLiteral("ALTER TABLE sync_outbox DROP COLUMN settledAtUtc"));
+    for (const auto& [eventId, statut, synchronise] :
+         {std::tuple{"ev-synced", "synced", QVariant(QStringLiteral("2026-02-01T10:00:00.000000Z"))},
+          std::tuple{"ev-pending", "pending", QVariant()}, std::tuple{"ev-error", "error", QVariant()}})
+        db.rawInsert(
+            QStringLiteral(
+                "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
+                "attemptCount, entrepriseId, etablissementId, localVersion, createdAtUtc, updatedAtUtc, "
+                "syncedAtUtc, sourceDeviceId) VALUES (?, 'saleAggregate', ?, 'create', '{}', ?, 0, 1, 1, 1, "
+                "'2026-02-01T09:00:00.000000Z', '2026-02-01T09:00:00.000000Z', ?, 'dev')"),
+            {QString::fromUtf8(eventId), QString::fromUtf8(eventId), QString::fromUtf8(statut), synchronise});
+
+    rouvrir(base);
+    auto& rouverte = base.db();
+    EXPECT_TRUE(aLIndex(rouverte, QStringLiteral("idx_sync_outbox_unsettled")));
+    const auto regle = [&](const char* eventId) {
+        return rouverte
+            .scalar(QStringLiteral("SELECT settledAtUtc FROM sync_outbox WHERE eventId = ?"),
+                    {QString::fromUtf8(eventId)})
+            .value_or(QVariant());
+    };
+    EXPECT_EQ(regle("ev-synced").toString(), QStringLiteral("2026-02-01T10:00:00.000000Z"));
+    EXPECT_TRUE(regle("ev-pending").isNull());
+    EXPECT_TRUE(regle("ev-error").isNull());
+    EXPECT_EQ(compter(rouverte, QStringLiteral("PRAGMA user_version")), 49);
+
+    const auto apres = empreinte(rouverte);
+    rouvrir(base);
+    EXPECT_EQ(empreinte(base.db()), apres);
 }

@@ -131,7 +131,7 @@ protected:
         const QString eventId =
             valeur("SELECT eventId FROM sync_outbox WHERE entityId = ?", {reference}).toString();
         db().transaction([&](DatabaseExecutor& txn) {
-            outbox.markSynced(txn, eventId, 1);
+            outbox.markSynced(txn, eventId, 1, SynchronisationOutboxService::Reglement::AuRetourDeSaCopie);
             return 0;
         });
     }

@@ -412,3 +412,76 @@ TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnect
     EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
     EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
 }
+
+namespace {
+
+// Records, as each change reaches it, which of this device's events still count on top of
+// the server's figures.
+class ProjectionTemoin : public ProjectionEntrante {
+public:
+    ProjectionTemoin(QString type, QStringList& temoins) : m_type(std::move(type)), m_temoins(temoins) {}
+    QString typeEntite() const override { return m_type; }
+    void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange& c, qint64, qint64,
+                                  bool) override {
+        QStringList enAttente;
+        transaction.rawQueryEach(
+            QStringLiteral("SELECT eventId FROM sync_outbox WHERE settledAtUtc IS NULL ORDER BY id"), {},
+            [&](const SqlRowView& l) { enAttente << l.text(0); });
+        m_temoins << c.entityId + QLatin1Char(':') + enAttente.join(QLatin1Char(','));
+    }
+    QString m_type;
+    QStringList& m_temoins;
+};
+
+} // namespace
+
+// The server's figures in a change hold every change before it: this device's own aggregate
+// stops counting on top of them from the change that follows its own copy in the server's
+// order, even when the page applies its changes in another order (adjustments last) and in
+// slices of one change. An event id the server gives for another entity settles nothing.
+TEST_F(ApplicationEntrante, ThisDevicesOwnAggregatesAreSettledInTheServersOrder) {
+    const auto evenement = [&](const QString& eventId, const QString& type, const QString& entite) {
+        base.db().rawInsert(
+            QStringLiteral(
+                "INSERT INTO sync_outbox (eventId, entityType, entityId, operation, payload, status, "
+                "attemptCount, entrepriseId, etablissementId, localVersion, createdAtUtc, updatedAtUtc, "
+                "syncedAtUtc, sourceDeviceId) VALUES (?, ?, ?, 'create', '{}', 'synced', 1, ?, ?, 1, "
+                "'2026-03-05T09:00:00.000000Z', '2026-03-05T09:00:00.000000Z', "
+                "'2026-03-05T09:00:00.000000Z', 'dev-a')"),
+            {eventId, type, entite, entreprise, etablissement});
+    };
+    evenement(QStringLiteral("ev-adj"), QStringLiteral("stockAdjustmentAggregate"), QStringLiteral("adj-a"));
+    evenement(QStringLiteral("ev-a"), QStringLiteral("saleAggregate"), QStringLiteral("v-a"));
+    evenement(QStringLiteral("ev-x"), QStringLiteral("saleAggregate"), QStringLiteral("v-x"));
+    QStringList temoins;
+    ProjectionTemoin ventes(QStringLiteral("saleAggregate"), temoins);
+    ProjectionTemoin ajustements(QStringLiteral("stockAdjustmentAggregate"), temoins);
+    auto c = collaborateurs();
+    c.projections = [&](const QString& type) -> ProjectionEntrante* {
+        if (type == QLatin1String("saleAggregate"))
+            return &ventes;
+        return type == QLatin1String("stockAdjustmentAggregate") ? &ajustements : nullptr;
+    };
+    ApplicationEntranteService service(std::move(c));
+    service.setBudgetTranche(0ns);
+    const auto agregat = [](const QString& type, const QString& id, const QString& eventId) {
+        return changement(type, id, 1, {{QStringLiteral("eventId"), eventId}}, SyncOperation::Create);
+    };
+    SyncPullResult page;
+    page.changes = {agregat(QStringLiteral("saleAggregate"), QStringLiteral("b-1"), QStringLiteral("ev-b1")),
+                    agregat(QStringLiteral("stockAdjustmentAggregate"), QStringLiteral("adj-a"),
+                            QStringLiteral("ev-adj")),
+                    agregat(QStringLiteral("saleAggregate"), QStringLiteral("b-2"), QStringLiteral("ev-x")),
+                    agregat(QStringLiteral("saleAggregate"), QStringLiteral("v-a"), QStringLiteral("ev-a")),
+                    agregat(QStringLiteral("saleAggregate"), QStringLiteral("b-3"), QStringLiteral("ev-b3"))};
+    const BilanApplicationEntrante bilan = service._applyPull(entreprise, etablissement, page, false);
+    EXPECT_EQ(bilan.appliques, 5);
+    EXPECT_GE(bilan.tranches, 5);
+    EXPECT_EQ(temoins, (QStringList{"b-1:ev-adj,ev-a,ev-x", "b-2:ev-a,ev-x", "v-a:ev-a,ev-x", "b-3:ev-x",
+                                    "adj-a:ev-x"}));
+    EXPECT_EQ(compter(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE settledAtUtc IS NULL")), 1);
+    EXPECT_EQ(base.db()
+                  .scalar(QStringLiteral("SELECT settledAtUtc FROM sync_outbox WHERE eventId = 'ev-a'"))
+                  ->toString(),
+              QStringLiteral("2026-03-05T10:00:00.000000Z"));
+}

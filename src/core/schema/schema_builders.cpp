@@ -104,4 +104,8 @@ IndexSchema indexUnique(const QString& nom, const QStringList& colonnes, const Q
     return IndexSchema{nom, {}, colonnes, true, condition};
 }
 
+IndexSchema indexPartiel(const QString& nom, const QStringList& colonnes, const QString& condition) {
+    return IndexSchema{nom, {}, colonnes, false, condition};
+}
+
 } // namespace zelvan::schema

@@ -51,6 +51,8 @@ QStringList statutsCompte();
 // A named index; its table is the one that lists it.
 IndexSchema indexSimple(const QString& nom, const QStringList& colonnes);
 IndexSchema indexUnique(const QString& nom, const QStringList& colonnes, const QString& condition = {});
+// An index of the rows that meet `condition` only.
+IndexSchema indexPartiel(const QString& nom, const QStringList& colonnes, const QString& condition);
 
 inline void ajouterColonnes(QList<ColonneSchema>& liste, const ColonneSchema& colonne) {
     liste << colonne;

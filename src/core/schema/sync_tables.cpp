@@ -53,14 +53,23 @@ QList<TableSchema> syncTables() {
             text("deletedAtUtc"),
             text("deletedByCloudUserId"),
             integer("serverVersion"),
-            text("syncedAtUtc")),
+            text("syncedAtUtc"),
+            // Made by the project steps at every opening (SchemaProjectSteps): when the server's
+            // figures this device applies came to hold the event (its own copy pulled back), or
+            // when the event was closed without the server ever holding it. Until then its stock
+            // effect is this device's own, on top of every server figure.
+            text("settledAtUtc")),
         .index = {
             indexSimple("idx_sync_outbox_status", {"status"}),
             indexSimple("idx_sync_outbox_context_status", {"entrepriseId", "etablissementId", "status"}),
             indexSimple("idx_sync_outbox_entity", {"entityType", "entityId", "localVersion"}),
             indexSimple("idx_sync_outbox_retry", {"nextRetryAtUtc"}),
             // Made by step 38 with the cloud tables.
-            indexSimple("idx_sync_outbox_cloud_scope", {"tenantId", "establishmentCloudId", "status"})}};
+            indexSimple("idx_sync_outbox_cloud_scope", {"tenantId", "establishmentCloudId", "status"}),
+            // The events not settled yet, by kind: the pending quantities read only these.
+            // Made by the project steps.
+            indexPartiel("idx_sync_outbox_unsettled", {"entrepriseId", "etablissementId", "entityType"},
+                         "settledAtUtc IS NULL")}};
     t << TableSchema{
         .nom = "sync_context_state", .etape = 37, .version = 38, .sousSysteme = 17,
         .colonnes = colonnes(
