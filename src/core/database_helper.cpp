@@ -6,6 +6,7 @@
 #include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
 #include "core/suivi_progression.h"
+#include "core/verification_copie.h"
 #include "core/windows_identity_data_migration.h"
 #include "platform/application_support_folder.h"
 
@@ -291,29 +292,6 @@ constexpr int kPagesCopieSousAttente = 64;
 // How long after the last change written by others the copy keeps to short steps, each
 // flushed: the till's sales come a few seconds apart.
 constexpr auto kCalmeApresEcriture = std::chrono::seconds(2);
-
-// "quick_check" of a finished copy, on a read-only connection of its own.
-bool copieIntegre(const QString& chemin) {
-    sqlite3* brut = nullptr;
-    const int ouverture = sqlite3_open_v2(chemin.toUtf8().constData(), &brut, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, FermetureSqlite> db(brut);
-    if (ouverture != SQLITE_OK) {
-        return false;
-    }
-    // The copy was just written and sits in the system's cache: read through a mapping rather
-    // than page by page through SQLite's own cache.
-    sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    sqlite3_stmt* instruction = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &instruction, nullptr) != SQLITE_OK) {
-        return false;
-    }
-    std::unique_ptr<sqlite3_stmt, FinInstruction> garde(instruction);
-    if (sqlite3_step(instruction) != SQLITE_ROW) {
-        return false;
-    }
-    const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(instruction, 0));
-    return texte && QByteArray(texte) == "ok";
-}
 
 } // namespace
 
