@@ -17,9 +17,11 @@
 #include <QScopeGuard>
 #include <QtEndian>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
@@ -210,7 +212,9 @@ bool synchroniserFichier(const QString& chemin) {
 }
 
 // Hands the part file's pages to the disk as the copy writes them, without waiting for them,
-// a few megabytes at a time: the flush before the rename then finds little left.
+// a few megabytes at a time: the flush before the rename then finds little left. The pages
+// are handed over from a thread of its own, since handing them to a busy disk blocks until it
+// takes them, and the copy does not wait for that.
 // While others write to the database, a sale's flush of its log would wait for whatever the
 // copy left in the disk's cache before it (a disk flushes all it holds, not one file): the copy
 // then flushes each of its short steps itself, so that at most one step stands before a sale.
@@ -224,6 +228,16 @@ public:
 #endif
     }
     ~EcritureProgressive() {
+#ifdef Q_OS_LINUX
+        if (m_envoi.joinable()) {
+            {
+                std::lock_guard verrou(m_mutex);
+                m_fin = true;
+            }
+            m_reveil.notify_one();
+            m_envoi.join();
+        }
+#endif
 #ifdef Q_OS_UNIX
         if (m_descripteur >= 0) {
             ::close(m_descripteur);
@@ -256,7 +270,14 @@ public:
         }
 #ifdef Q_OS_LINUX
         if (taille - m_envoye >= kTranche) {
-            ::sync_file_range(m_descripteur, m_envoye, taille - m_envoye, SYNC_FILE_RANGE_WRITE);
+            {
+                std::lock_guard verrou(m_mutex);
+                m_aEnvoyer = taille;
+            }
+            if (!m_envoi.joinable()) {
+                m_envoi = std::thread([this] { envoyer(); });
+            }
+            m_reveil.notify_one();
             m_envoye = taille;
         }
 #endif
@@ -266,6 +287,29 @@ public:
     }
 
 private:
+#ifdef Q_OS_LINUX
+    void envoyer() {
+        qint64 debut = 0;
+        std::unique_lock verrou(m_mutex);
+        while (true) {
+            m_reveil.wait(verrou, [&] { return m_fin || m_aEnvoyer > debut; });
+            if (m_fin) {
+                return;
+            }
+            const qint64 fin = m_aEnvoyer;
+            verrou.unlock();
+            ::sync_file_range(m_descripteur, debut, fin - debut, SYNC_FILE_RANGE_WRITE);
+            debut = fin;
+            verrou.lock();
+        }
+    }
+
+    std::thread m_envoi;
+    std::mutex m_mutex;
+    std::condition_variable m_reveil;
+    qint64 m_aEnvoyer = 0; // under m_mutex
+    bool m_fin = false;    // under m_mutex
+#endif
     static constexpr qint64 kTranche = 8 * 1024 * 1024;
     int m_descripteur = -1;
     qint64 m_envoye = 0;
