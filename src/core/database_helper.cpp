@@ -6,6 +6,7 @@
 #include "core/schema_project_steps.h"
 #include "core/schema_upgrade.h"
 #include "core/suivi_progression.h"
+#include "core/verification_copie.h"
 #include "core/windows_identity_data_migration.h"
 #include "platform/application_support_folder.h"
 
@@ -15,9 +16,13 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QtEndian>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #ifdef Q_OS_UNIX
@@ -206,14 +211,17 @@ bool synchroniserFichier(const QString& chemin) {
 #endif
 }
 
-// Hands the part file's pages to the disk as the copy writes them, a few megabytes at a time
-// and without waiting for them: the flush before the rename then finds little left, and a
-// sale's own flush, which the file system may order behind the data written before it, never
-// waits behind the whole copy at once.
+// Hands the part file's pages to the disk as the copy writes them, without waiting for them,
+// a few megabytes at a time: the flush before the rename then finds little left. The pages
+// are handed over from a thread of its own, since handing them to a busy disk blocks until it
+// takes them, and the copy does not wait for that.
+// While others write to the database, a sale's flush of its log would wait for whatever the
+// copy left in the disk's cache before it (a disk flushes all it holds, not one file): the copy
+// then flushes each of its short steps itself, so that at most one step stands before a sale.
 class EcritureProgressive {
 public:
     explicit EcritureProgressive(const QString& chemin) {
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
         m_descripteur = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
 #else
         Q_UNUSED(chemin);
@@ -221,6 +229,16 @@ public:
     }
     ~EcritureProgressive() {
 #ifdef Q_OS_LINUX
+        if (m_envoi.joinable()) {
+            {
+                std::lock_guard verrou(m_mutex);
+                m_fin = true;
+            }
+            m_reveil.notify_one();
+            m_envoi.join();
+        }
+#endif
+#ifdef Q_OS_UNIX
         if (m_descripteur >= 0) {
             ::close(m_descripteur);
         }
@@ -229,25 +247,73 @@ public:
     EcritureProgressive(const EcritureProgressive&) = delete;
     EcritureProgressive& operator=(const EcritureProgressive&) = delete;
 
-    // Called after each step of the copy, outside the connection's lock.
-    void avancer() {
-#ifdef Q_OS_LINUX
+    // Called after each step of the copy, outside the connection's lock; `pasAPas` while
+    // others write.
+    void avancer(bool pasAPas) {
+#ifdef Q_OS_UNIX
         struct stat etat {};
         if (m_descripteur < 0 || ::fstat(m_descripteur, &etat) != 0) {
             return;
         }
         const qint64 taille = qint64(etat.st_size);
+        if (pasAPas) {
+            if (taille > m_ecrit) {
+#ifdef Q_OS_LINUX
+                ::fdatasync(m_descripteur);
+#else
+                ::fsync(m_descripteur);
+#endif
+                m_ecrit = taille;
+                m_envoye = taille;
+            }
+            return;
+        }
+#ifdef Q_OS_LINUX
         if (taille - m_envoye >= kTranche) {
-            ::sync_file_range(m_descripteur, m_envoye, taille - m_envoye, SYNC_FILE_RANGE_WRITE);
+            {
+                std::lock_guard verrou(m_mutex);
+                m_aEnvoyer = taille;
+            }
+            if (!m_envoi.joinable()) {
+                m_envoi = std::thread([this] { envoyer(); });
+            }
+            m_reveil.notify_one();
             m_envoye = taille;
         }
+#endif
+#else
+        Q_UNUSED(pasAPas);
 #endif
     }
 
 private:
+#ifdef Q_OS_LINUX
+    void envoyer() {
+        qint64 debut = 0;
+        std::unique_lock verrou(m_mutex);
+        while (true) {
+            m_reveil.wait(verrou, [&] { return m_fin || m_aEnvoyer > debut; });
+            if (m_fin) {
+                return;
+            }
+            const qint64 fin = m_aEnvoyer;
+            verrou.unlock();
+            ::sync_file_range(m_descripteur, debut, fin - debut, SYNC_FILE_RANGE_WRITE);
+            debut = fin;
+            verrou.lock();
+        }
+    }
+
+    std::thread m_envoi;
+    std::mutex m_mutex;
+    std::condition_variable m_reveil;
+    qint64 m_aEnvoyer = 0; // under m_mutex
+    bool m_fin = false;    // under m_mutex
+#endif
     static constexpr qint64 kTranche = 8 * 1024 * 1024;
     int m_descripteur = -1;
     qint64 m_envoye = 0;
+    qint64 m_ecrit = 0;
 };
 
 // The rename itself reaches the disk with its folder's entry.
@@ -267,29 +333,9 @@ void synchroniserDossier(const QString& dossier) {
 // while somebody does.
 constexpr int kPagesCopieSeule = 1024;
 constexpr int kPagesCopieSousAttente = 64;
-
-// "quick_check" of a finished copy, on a read-only connection of its own.
-bool copieIntegre(const QString& chemin) {
-    sqlite3* brut = nullptr;
-    const int ouverture = sqlite3_open_v2(chemin.toUtf8().constData(), &brut, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, FermetureSqlite> db(brut);
-    if (ouverture != SQLITE_OK) {
-        return false;
-    }
-    // The copy was just written and sits in the system's cache: read through a mapping rather
-    // than page by page through SQLite's own cache.
-    sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    sqlite3_stmt* instruction = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &instruction, nullptr) != SQLITE_OK) {
-        return false;
-    }
-    std::unique_ptr<sqlite3_stmt, FinInstruction> garde(instruction);
-    if (sqlite3_step(instruction) != SQLITE_ROW) {
-        return false;
-    }
-    const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(instruction, 0));
-    return texte && QByteArray(texte) == "ok";
-}
+// How long after the last change written by others the copy keeps to short steps, each
+// flushed: the till's sales come a few seconds apart.
+constexpr auto kCalmeApresEcriture = std::chrono::seconds(2);
 
 } // namespace
 
@@ -625,18 +671,33 @@ void DatabaseHelper::sauvegarderVers(const QString& cible, SuiviProgression* sui
     };
     EcritureProgressive ecriture(partiel);
     int code = SQLITE_OK;
+    // Rows changed through the connection, read at each step: others' writes since the last one
+    // (the copy itself changes none).
+    std::optional<sqlite3_int64> changements;
+    std::optional<std::chrono::steady_clock::time_point> derniereEcriture;
     try {
         while (true) {
-            // Each step holds the connection: a short one while others wait for it, so that a
-            // sale waits for 64 pages at most.
-            const int pages = source->appelsEnAttente() > 0 ? kPagesCopieSousAttente : kPagesCopieSeule;
-            source->avecPoignee([&](sqlite3*) { code = sqlite3_backup_step(sauvegarde, pages); });
+            const auto maintenant = std::chrono::steady_clock::now();
+            bool ecrituresRecentes = false;
+            source->avecPoignee([&](sqlite3* db) {
+                const sqlite3_int64 total = sqlite3_total_changes64(db);
+                if (changements && total != *changements) {
+                    derniereEcriture = maintenant;
+                }
+                changements = total;
+                ecrituresRecentes = derniereEcriture && maintenant - *derniereEcriture < kCalmeApresEcriture;
+                // Each step holds the connection: a short one while others wait for it or
+                // write, so that a sale waits for 64 pages at most.
+                const int pages = source->appelsEnAttente() > 0 || ecrituresRecentes ? kPagesCopieSousAttente
+                                                                                     : kPagesCopieSeule;
+                code = sqlite3_backup_step(sauvegarde, pages);
+            });
             // Between two steps the other threads' statements take the connection, and on the
             // worker the tasks queued meanwhile run: the copy takes their changes along.
             if (code == SQLITE_OK) {
                 m_worker.cederTachesEnAttente();
                 source->cederAuxAppelsEnAttente();
-                ecriture.avancer();
+                ecriture.avancer(ecrituresRecentes);
             }
             if (suivi) {
                 const int total = sqlite3_backup_pagecount(sauvegarde);
