@@ -85,6 +85,23 @@ QByteArray writeLanResponseBytes(int status, const std::string& encoded, const L
 
 QFuture<ordered_json> parseLanBody(const QString& path, const QByteArray& bytes, QObject* context,
                                    QThreadPool& pool, LanClock& clock, const LanHttpLimits& limits) {
+    if (bytes.size() <= kLanBodyReadInPlace) {
+        // A small plain body costs less to read here in one pass than the hand-off to a worker
+        // and back; what the pass declines goes to the worker as any other body.
+        QPromise<ordered_json> pret;
+        pret.start();
+        try {
+            if (std::optional<ordered_json> lu = LanJsonBody::parsePlain(path, bytes)) {
+                pret.addResult(std::move(*lu));
+                pret.finish();
+                return pret.future();
+            }
+        } catch (const LanHttpFailure&) {
+            pret.setException(std::current_exception());
+            pret.finish();
+            return pret.future();
+        }
+    }
     struct Settle {
         QPromise<ordered_json> promise;
         bool done = false;

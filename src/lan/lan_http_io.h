@@ -29,10 +29,16 @@ QByteArray writeLanResponseBytes(int status, const nlohmann::ordered_json& body,
 QByteArray writeLanResponseBytes(int status, const std::string& encoded, const LanHttpLimits& limits,
                                  bool& close);
 
+// A body of at most this many bytes that the one-pass reader reads is read on the calling thread:
+// bounded by its size, it costs a few tens of microseconds.
+inline constexpr qsizetype kLanBodyReadInPlace = 65536;
+
 // Parses a request body away from the server's thread: strict UTF-8, the nesting scan, the
 // JSON decoder, an object required. The future completes on `context`'s thread with the
 // object, or fails with 400 "INVALID_PAYLOAD", or with 408 "TIMEOUT" when the parse takes
-// longer than the limits allow (its late result is dropped).
+// longer than the limits allow (its late result is dropped). A body of at most
+// `kLanBodyReadInPlace` bytes that the one pass reads, or refuses for its route's limit, is
+// settled before the call returns.
 QFuture<nlohmann::ordered_json> parseLanBody(const QString& path, const QByteArray& bytes, QObject* context,
                                              QThreadPool& pool, LanClock& clock, const LanHttpLimits& limits);
 

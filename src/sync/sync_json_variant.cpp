@@ -1,10 +1,10 @@
 #include "sync/sync_json_variant.h"
 
+#include "sync/sync_json_scanner.h"
+
 #include <QString>
 #include <QVariantList>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -83,232 +83,46 @@ private:
     std::vector<Cadre> m_pile;
 };
 
-// The payloads as the server writes them (compact JSON, texts without escapes) read straight
-// into the same values as `LecteurVariant` gives, with JSON's own grammar. Anything else it
-// declines (an escape, a control character, bytes that are not UTF-8, a number past 64 bits, a
-// deeper nesting) and the general reader then reads the text, or refuses it.
-class LectureDirecte {
-public:
-    LectureDirecte(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
+// The plain payloads (compact JSON, texts without escapes) read by the one scanner straight into
+// the same values as `LecteurVariant` gives.
+struct SortieVariant {
+    static constexpr bool valeurs = true;
+    using Valeur = QVariant;
+    using Objet = QVariantMap;
+    using Tableau = QVariantList;
 
-    bool lire(QVariant& racine) {
-        blancs();
-        if (m_p == m_fin || *m_p != '{' || !valeur(racine, 0))
-            return false;
-        blancs();
-        return m_p == m_fin;
+    void texte(QVariant& v, const char* debut, std::size_t n, bool ascii) {
+        const auto taille = static_cast<qsizetype>(n);
+        v = ascii ? QString::fromLatin1(debut, taille) : QString::fromUtf8(debut, taille);
     }
-
-private:
-    static constexpr int kProfondeur = 64;
-
-    void blancs() {
-        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool mot(const char* attendu, std::size_t n) {
-        if (static_cast<std::size_t>(m_fin - m_p) < n || std::memcmp(m_p, attendu, n) != 0)
-            return false;
-        m_p += n;
-        return true;
-    }
-
-    bool valeur(QVariant& sortie, int profondeur) {
-        if (m_p == m_fin)
-            return false;
-        switch (*m_p) {
-        case '{':
-            return objet(sortie, profondeur + 1);
-        case '[':
-            return tableau(sortie, profondeur + 1);
-        case '"': {
-            QString t;
-            if (!texte(t))
-                return false;
-            sortie = std::move(t);
-            return true;
-        }
-        case 't':
-            sortie = true;
-            return mot("true", 4);
-        case 'f':
-            sortie = false;
-            return mot("false", 5);
-        case 'n':
-            sortie = QVariant();
-            return mot("null", 4);
-        default:
-            return nombre(sortie);
-        }
-    }
-
-    bool texte(QString& sortie) {
-        ++m_p; // the opening quote
-        const char* debut = m_p;
-        unsigned char octets = 0; // every byte of the text or-ed: past 0x7f, it is not ASCII
-        for (; m_p != m_fin; ++m_p) {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"')
-                break;
-            if (c == '\\' || c < 0x20)
-                return false;
-            octets |= c;
-        }
-        if (m_p == m_fin)
-            return false;
-        const bool ascii = octets < 0x80;
-        const auto n = static_cast<qsizetype>(m_p - debut);
-        if (!ascii && !QByteArrayView(debut, n).isValidUtf8())
-            return false;
-        sortie = ascii ? QString::fromLatin1(debut, n) : QString::fromUtf8(debut, n);
-        ++m_p;
-        return true;
-    }
-
-    bool chiffres() {
-        const char* debut = m_p;
-        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p != debut;
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool nombre(QVariant& sortie) {
-        const char* debut = m_p;
-        const bool negatif = *m_p == '-';
-        if (negatif)
-            ++m_p;
-        if (m_p == m_fin || *m_p < '0' || *m_p > '9')
-            return false;
-        if (*m_p == '0')
-            ++m_p;
-        else
-            chiffres();
-        bool entier = true;
-        if (m_p != m_fin && *m_p == '.') {
-            ++m_p;
-            entier = false;
-            if (!chiffres())
-                return false;
-        }
-        if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            entier = false;
-            if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (!chiffres())
-                return false;
-        }
-        if (!entier) {
-            double d = 0;
-            const auto [fin, erreur] = std::from_chars(debut, m_p, d);
-            if (erreur != std::errc() || fin != m_p)
-                return false;
-            sortie = d;
-            return true;
-        }
-        if (negatif) {
-            qint64 n = 0;
-            const auto [fin, erreur] = std::from_chars(debut, m_p, n);
-            if (erreur != std::errc() || fin != m_p)
-                return false;
-            sortie = n;
-            return true;
-        }
-        std::uint64_t n = 0;
-        const auto [fin, erreur] = std::from_chars(debut, m_p, n);
-        if (erreur != std::errc() || fin != m_p)
-            return false;
+    void negatif(QVariant& v, std::int64_t n) { v = static_cast<qint64>(n); }
+    void positif(QVariant& v, std::uint64_t n) {
         if (n <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            sortie = static_cast<qint64>(n);
+            v = static_cast<qint64>(n);
         else
-            sortie = static_cast<double>(n);
+            v = static_cast<double>(n);
+    }
+    void decimal(QVariant& v, double d) { v = d; }
+    void booleen(QVariant& v, bool b) { v = b; }
+    void nul(QVariant& v) { v = QVariant(); }
+    void ouvrir(QVariantMap&) {}
+    bool membre(QVariantMap& map, const char* cle, std::size_t n, bool ascii, QVariant&& v) {
+        const auto taille = static_cast<qsizetype>(n);
+        // A key met twice keeps its last value.
+        map.insert(ascii ? QString::fromLatin1(cle, taille) : QString::fromUtf8(cle, taille), std::move(v));
         return true;
     }
-
-    bool objet(QVariant& sortie, int profondeur) {
-        if (profondeur > kProfondeur)
-            return false;
-        ++m_p;
-        QVariantMap map;
-        blancs();
-        if (m_p != m_fin && *m_p == '}') {
-            ++m_p;
-            sortie = std::move(map);
-            return true;
-        }
-        for (;;) {
-            blancs();
-            if (m_p == m_fin || *m_p != '"')
-                return false;
-            QString cle;
-            if (!texte(cle))
-                return false;
-            blancs();
-            if (m_p == m_fin || *m_p != ':')
-                return false;
-            ++m_p;
-            blancs();
-            QVariant v;
-            if (!valeur(v, profondeur))
-                return false;
-            // A key met twice keeps its last value.
-            map.insert(cle, std::move(v));
-            blancs();
-            if (m_p == m_fin)
-                return false;
-            if (*m_p == '}') {
-                ++m_p;
-                sortie = std::move(map);
-                return true;
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-        }
-    }
-
-    bool tableau(QVariant& sortie, int profondeur) {
-        if (profondeur > kProfondeur)
-            return false;
-        ++m_p;
-        QVariantList liste;
-        blancs();
-        if (m_p != m_fin && *m_p == ']') {
-            ++m_p;
-            sortie = std::move(liste);
-            return true;
-        }
-        for (;;) {
-            blancs();
-            QVariant v;
-            if (!valeur(v, profondeur))
-                return false;
-            liste.append(std::move(v));
-            blancs();
-            if (m_p == m_fin)
-                return false;
-            if (*m_p == ']') {
-                ++m_p;
-                sortie = std::move(liste);
-                return true;
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-        }
-    }
-
-    const char* m_p;
-    const char* m_fin;
+    void fermer(QVariantMap& map, QVariant& v) { v = std::move(map); }
+    void element(QVariantList& liste, QVariant&& v) { liste.append(std::move(v)); }
+    void fermer(QVariantList& liste, QVariant& v) { v = std::move(liste); }
 };
 
 } // namespace
 
 std::optional<QVariantMap> lireObjetVariant(QByteArrayView texte) {
     QVariant direct;
-    if (LectureDirecte(texte.data(), texte.data() + texte.size()).lire(direct))
+    SortieVariant sortie;
+    if (LecteurJsonSimple<SortieVariant>(texte.data(), texte.data() + texte.size(), sortie).lire(direct))
         return direct.toMap();
     LecteurVariant lecteur;
     if (!ordered_json::sax_parse(texte.begin(), texte.end(), &lecteur) ||

@@ -1,6 +1,7 @@
 #include "sync/sync_wire.h"
 
 #include "core/format_error.h"
+#include "sync/sync_json_scanner.h"
 #include "sync/sync_payload_builder.h"
 
 #include <QByteArrayView>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace zelvan {
 
@@ -498,154 +500,58 @@ std::string SyncPushResult::encode(const QString& serverId) const {
 
 namespace {
 
-// Says that a text is one JSON object when it plainly is: texts without escapes or control
-// characters, numbers of JSON's grammar, nesting up to 64. Anything else it does not vouch for,
-// and the full reader decides. The outbox's payloads are nearly all of the plain kind.
-class ObjetJsonSimple {
+// The plain texts read by the one scanner straight into the document, with the library's own
+// types (a non-negative integer unsigned). An object's members wait on one shared stack and are
+// moved into it once it closes: the object's storage holds its keys as constants, so growing it
+// would copy every member already there with its whole subtree.
+class SortieDocument {
 public:
-    ObjetJsonSimple(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
+    static constexpr bool valeurs = true;
+    using Valeur = ordered_json;
+    struct Objet {
+        std::size_t debut = 0;
+    };
+    using Tableau = ordered_json::array_t;
 
-    bool verifier() {
-        blancs();
-        if (m_p == m_fin || *m_p != '{' || !valeur(0))
-            return false;
-        blancs();
-        return m_p == m_fin;
+    explicit SortieDocument(sync_json::ClesRepetees cles) : m_cles(cles) {}
+
+    void texte(ordered_json& v, const char* debut, std::size_t n, bool) {
+        v = ordered_json::string_t(debut, n);
     }
-
-private:
-    void blancs() {
-        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool mot(const char* attendu, std::size_t n) {
-        if (static_cast<std::size_t>(m_fin - m_p) < n || std::memcmp(m_p, attendu, n) != 0)
-            return false;
-        m_p += n;
-        return true;
-    }
-
-    // A text without escapes, of UTF-8 bytes as the reader requires them.
-    bool texte() {
-        ++m_p;
-        const char* debut = m_p;
-        unsigned char octets = 0; // every byte or-ed: past 0x7f, the text is not ASCII
-        for (; m_p != m_fin; ++m_p) {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"')
-                break;
-            if (c == '\\' || c < 0x20)
-                return false;
-            octets |= c;
-        }
-        if (m_p == m_fin)
-            return false;
-        if (octets >= 0x80 && !QByteArrayView(debut, m_p - debut).isValidUtf8())
-            return false;
-        ++m_p;
-        return true;
-    }
-
-    bool chiffres() {
-        const char* debut = m_p;
-        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p != debut;
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and readable as a finite double: without
-    // an exponent, a number of at most 300 characters always is.
-    bool nombre() {
-        const char* debut = m_p;
-        if (*m_p == '-')
-            ++m_p;
-        if (m_p == m_fin || *m_p < '0' || *m_p > '9')
-            return false;
-        if (*m_p == '0')
-            ++m_p;
-        else
-            chiffres();
-        if (m_p != m_fin && *m_p == '.') {
-            ++m_p;
-            if (!chiffres())
-                return false;
-        }
-        bool exposant = false;
-        if (m_p != m_fin && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            exposant = true;
-            if (m_p != m_fin && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (!chiffres())
-                return false;
-        }
-        if (!exposant && m_p - debut <= 300)
-            return true;
-        double d = 0;
-        const auto [fin, erreur] = std::from_chars(debut, m_p, d);
-        return erreur == std::errc() && fin == m_p;
-    }
-
-    bool valeur(int profondeur) {
-        if (m_p == m_fin)
-            return false;
-        switch (*m_p) {
-        case '{':
-        case '[':
-            return suite(*m_p == '{', profondeur + 1);
-        case '"':
-            return texte();
-        case 't':
-            return mot("true", 4);
-        case 'f':
-            return mot("false", 5);
-        case 'n':
-            return mot("null", 4);
-        default:
-            return nombre();
-        }
-    }
-
-    // The members of an object, or the elements of an array, up to its closing bracket.
-    bool suite(bool objet, int profondeur) {
-        if (profondeur > 64)
-            return false;
-        const char fermeture = objet ? '}' : ']';
-        ++m_p;
-        blancs();
-        if (m_p != m_fin && *m_p == fermeture) {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            blancs();
-            if (objet) {
-                if (m_p == m_fin || *m_p != '"' || !texte())
+    void negatif(ordered_json& v, std::int64_t n) { v = static_cast<ordered_json::number_integer_t>(n); }
+    void positif(ordered_json& v, std::uint64_t n) { v = static_cast<ordered_json::number_unsigned_t>(n); }
+    void decimal(ordered_json& v, double d) { v = d; }
+    void booleen(ordered_json& v, bool b) { v = b; }
+    void nul(ordered_json& v) { v = nullptr; }
+    void ouvrir(Objet& objet) { objet.debut = m_membres.size(); }
+    bool membre(Objet& objet, const char* cle, std::size_t n, bool, ordered_json&& v) {
+        const std::string_view nom(cle, n);
+        for (std::size_t i = objet.debut; i < m_membres.size(); ++i) {
+            if (m_membres[i].first == nom) {
+                if (m_cles == sync_json::ClesRepetees::refusees)
                     return false;
-                blancs();
-                if (m_p == m_fin || *m_p != ':')
-                    return false;
-                ++m_p;
-                blancs();
-            }
-            if (!valeur(profondeur))
-                return false;
-            blancs();
-            if (m_p == m_fin)
-                return false;
-            if (*m_p == fermeture) {
-                ++m_p;
+                // The last value at the first one's place, as the library keeps it.
+                m_membres[i].second = std::move(v);
                 return true;
             }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
         }
+        m_membres.emplace_back(ordered_json::string_t(cle, n), std::move(v));
+        return true;
     }
+    void fermer(Objet& objet, ordered_json& v) {
+        v = ordered_json::object();
+        auto& membres = *v.get_ptr<ordered_json::object_t*>();
+        membres.reserve(m_membres.size() - objet.debut);
+        for (std::size_t i = objet.debut; i < m_membres.size(); ++i)
+            membres.emplace_back(std::move(m_membres[i].first), std::move(m_membres[i].second));
+        m_membres.erase(m_membres.begin() + static_cast<std::ptrdiff_t>(objet.debut), m_membres.end());
+    }
+    void element(Tableau& tableau, ordered_json&& v) { tableau.push_back(std::move(v)); }
+    void fermer(Tableau& tableau, ordered_json& v) { v = std::move(tableau); }
 
-    const char* m_p;
-    const char* m_fin;
+private:
+    sync_json::ClesRepetees m_cles;
+    std::vector<std::pair<ordered_json::string_t, ordered_json>> m_membres;
 };
 
 } // namespace
@@ -744,7 +650,18 @@ private:
 
 } // namespace
 
+std::optional<ordered_json> sync_json::lireDocumentSimple(const char* debut, const char* fin,
+                                                          const BornesLecture& bornes, ClesRepetees cles) {
+    SortieDocument sortie(cles);
+    ordered_json racine;
+    if (!LecteurJsonSimple<SortieDocument>(debut, fin, sortie, bornes).lire(racine))
+        return std::nullopt;
+    return racine;
+}
+
 ordered_json sync_json::lireDocument(const char* debut, const char* fin, ClesRepetees cles) {
+    if (std::optional<ordered_json> simple = lireDocumentSimple(debut, fin, BornesLecture{}, cles))
+        return std::move(*simple);
     ConstructeurDocument constructeur(cles);
     if (!ordered_json::sax_parse(debut, fin, &constructeur, ordered_json::input_format_t::json, true))
         return ordered_json(ordered_json::value_t::discarded);
@@ -756,7 +673,10 @@ bool syncPayloadIsJsonObject(const char* debut, const char* fin) {
         ++debut;
     if (debut == fin || *debut != '{')
         return false;
-    return ObjetJsonSimple(debut, fin).verifier() || ordered_json::accept(debut, fin);
+    sync_json::SortieVerification sortie;
+    sync_json::SortieVerification::Valeur racine;
+    return sync_json::LecteurJsonSimple<sync_json::SortieVerification>(debut, fin, sortie).lire(racine) ||
+           ordered_json::accept(debut, fin);
 }
 
 std::string SyncPushBatch::encode() const {

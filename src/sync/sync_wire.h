@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/sync_failure.h"
+#include "sync/sync_json_scanner.h"
 #include "sync/sync_outbox_event.h"
 #include "sync/sync_remote_change.h"
 
@@ -185,6 +186,10 @@ enum class ClesRepetees { derniereGardee, refusees };
 // without copying an object's members as the object grows.
 nlohmann::ordered_json lireDocument(const char* debut, const char* fin,
                                     ClesRepetees cles = ClesRepetees::derniereGardee);
+// The document of a plain JSON object (as `LecteurJsonSimple` reads one) within `bornes`, in one
+// pass; none when the scanner declines the text, which `lireDocument` then reads in full.
+std::optional<nlohmann::ordered_json> lireDocumentSimple(const char* debut, const char* fin,
+                                                         const BornesLecture& bornes, ClesRepetees cles);
 } // namespace sync_json
 
 } // namespace zelvan

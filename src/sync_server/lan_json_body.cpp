@@ -179,7 +179,7 @@ void LanJsonBody::prescan(const QByteArray& body) {
     }
 }
 
-ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
+std::optional<ordered_json> LanJsonBody::parsePlain(const QString& path, const QByteArray& body) {
     if (body.size() > limitFor(path))
         throw LanHttpFailure(SyncWireError::PayloadTooLarge);
     bool vide = true;
@@ -191,6 +191,22 @@ ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
     }
     if (vide)
         return ordered_json::object();
+    sync_json::BornesLecture bornes;
+    bornes.profondeur = maxDepth;
+    bornes.membres = maxEntries;
+    bornes.elements = maxArray;
+    bornes.cle = maxKeyLength;
+    bornes.texte = maxString;
+    bornes.zeroNegatifDecline = true;
+    return sync_json::lireDocumentSimple(body.constData(), body.constData() + body.size(), bornes,
+                                         sync_json::ClesRepetees::refusees);
+}
+
+ordered_json LanJsonBody::parse(const QString& path, const QByteArray& body) {
+    // Anything the one pass declines (an escape, a bound passed) is pre-scanned and read by the
+    // general reader, which decides.
+    if (std::optional<ordered_json> simple = parsePlain(path, body))
+        return std::move(*simple);
     prescan(body);
     ordered_json document = sync_json::lireDocument(body.constData(), body.constData() + body.size(),
                                                     sync_json::ClesRepetees::refusees);

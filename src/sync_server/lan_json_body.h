@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace zelvan {
 
@@ -31,6 +32,10 @@ public:
     // The body of `path`: over the route's limit 413 "PAYLOAD_TOO_LARGE"; empty (or blanks
     // only) an empty object; otherwise pre-scanned, parsed, and required to be an object.
     static nlohmann::ordered_json parse(const QString& path, const QByteArray& body);
+    // `parse` for the plain bodies this system's clients send, in one pass: the route's limit and
+    // the empty body as `parse`, then the document when the one scanner reads it within the same
+    // bounds as the pre-scan's; none when it declines the body, which `parse` then decides.
+    static std::optional<nlohmann::ordered_json> parsePlain(const QString& path, const QByteArray& body);
     // The document of a finished parse, moved out of the future rather than copied (it is the
     // whole body); the parse's failure passes on. The future must not be read again after.
     static nlohmann::ordered_json takeFrom(QFuture<nlohmann::ordered_json>& parsed);

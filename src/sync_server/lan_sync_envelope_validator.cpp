@@ -641,6 +641,7 @@ QList<SyncOutboxEvent> SyncPushEventReader::readAll(const ordered_json& body, co
         return events;
     if (!liste->is_array())
         throw FormatError(syncWireMessageLecture());
+    events.reserve(static_cast<qsizetype>(liste->size()));
     qint64 position = 0;
     for (const auto& event : *liste)
         events.append(read(event, ++position, context, nowUtc));

@@ -233,4 +233,49 @@ TEST(LanHttpParse, BodiesAreParsedOffThreadWithinTheirBudget) {
     EXPECT_EQ(statut("{\"a\":"), 400);
 }
 
+// A small plain body is read before the call returns, with no hand-off; a body the one pass
+// declines, or one past the size read in place, still goes to the worker and comes back through
+// the context's event loop, with the same reading.
+TEST(LanHttpParse, ASmallPlainBodyIsReadInPlaceAndTheRestOnTheWorker) {
+    HorlogeLanManuelle horloge;
+    QObject contexte;
+    QThreadPool pool;
+    QByteArray grand = "{\"a\":[";
+    while (grand.size() <= kLanBodyReadInPlace)
+        grand += "\"" + QByteArray(16000, 'x') + "\",";
+    grand += "1]}";
+    struct Cas {
+        const char* nom;
+        QString route;
+        QByteArray corps;
+        bool surPlace;
+        int statut;
+    };
+    const std::vector<Cas> table{
+        {"plain", QStringLiteral("/sync/push"), R"({"a":[1,-2,0.5,"x",null,true],"b":{"c":"d"}})", true, 0},
+        {"empty", QStringLiteral("/sync/status"), " ", true, 0},
+        {"past the route's limit", QStringLiteral("/sync/status"),
+         "{\"a\":\"" + QByteArray(16400, 'a') + "\"}", true, 413},
+        {"an escape", QStringLiteral("/sync/push"), R"({"a":"\u00e9\n"})", false, 0},
+        {"a repeated key", QStringLiteral("/sync/push"), R"({"a":1,"a":2})", false, 400},
+        {"depth 33", QStringLiteral("/sync/push"),
+         "{\"a\":" + QByteArray(32, '[') + QByteArray(32, ']') + "}", false, 400},
+        {"past the size read in place", QStringLiteral("/sync/push"), grand, false, 0},
+    };
+    for (const Cas& cas : table) {
+        SCOPED_TRACE(cas.nom);
+        QFuture<nlohmann::ordered_json> f =
+            parseLanBody(cas.route, cas.corps, &contexte, pool, horloge, LanHttpLimits::standard());
+        EXPECT_EQ(f.isFinished(), cas.surPlace);
+        ASSERT_TRUE(attendre([&] { return f.isFinished(); }, 5000));
+        EXPECT_EQ(statutDe([&] { f.waitForFinished(); }), cas.statut);
+        if (cas.statut == 0) {
+            const nlohmann::ordered_json attendu =
+                cas.corps.trimmed().isEmpty() ? nlohmann::ordered_json::object()
+                                              : nlohmann::ordered_json::parse(cas.corps.toStdString());
+            EXPECT_EQ(f.result(), attendu);
+        }
+    }
+}
+
 } // namespace

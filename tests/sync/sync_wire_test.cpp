@@ -3,6 +3,7 @@
 #include "sync/sync_wire.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,113 @@ TEST(SyncWire, TheDocumentReaderReadsWhatTheLibraryParserReads) {
             EXPECT_EQ(lu.dump(), attendu.dump());
         }
     }
+}
+
+namespace {
+
+// The same value with the same JSON types at every place (an unsigned integer is not a signed
+// one, though they compare equal).
+bool memesTypes(const ordered_json& a, const ordered_json& b) {
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    if (a.is_object()) {
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+            if (i.key() != j.key() || !memesTypes(i.value(), j.value()))
+                return false;
+        }
+    } else if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!memesTypes(a[i], b[i]))
+                return false;
+        }
+    }
+    return a == b;
+}
+
+std::optional<ordered_json> simple(const std::string& texte, const sync_json::BornesLecture& bornes = {},
+                                   sync_json::ClesRepetees cles = sync_json::ClesRepetees::derniereGardee) {
+    return sync_json::lireDocumentSimple(texte.data(), texte.data() + texte.size(), bornes, cles);
+}
+
+} // namespace
+
+// The one-pass scanner reads a plain object into the library's own document, types included,
+// and declines what it does not vouch for, which the full reader still reads as the library does.
+TEST(SyncWire, TheScannerReadsPlainObjectsAsTheLibraryAndDeclinesTheRest) {
+    for (const std::string texte : {
+             R"({"syncId":"p-1","nom":"Savon","prixVente":1500,"stock":12.5,"actif":1,"remise":-3})",
+             R"( { "a" : [ 1 , 0 , -0 , 0.5 , 1e5 , -2.5E-3 , true , false , null , "" , {} , [] ] } )",
+             "{\"nom\":\"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65\",\"\xc3\xa9t\xc3\xa9\":\"\xf0\x9f\x98\x80\"}",
+             R"({"max":18446744073709551615,"min":-9223372036854775808,"e":{"f":{"g":[[[]]]}}})",
+             R"({"a":1,"b":{"a":2},"a":3})",
+         }) {
+        SCOPED_TRACE(texte);
+        const std::optional<ordered_json> lu = simple(texte);
+        ASSERT_TRUE(lu);
+        const ordered_json attendu = ordered_json::parse(texte);
+        EXPECT_TRUE(memesTypes(*lu, attendu)) << lu->dump();
+        EXPECT_EQ(lu->dump(), attendu.dump());
+    }
+    for (const std::string& texte : {
+             std::string(R"({"a":"\n"})"),
+             std::string("{\"a\":\"\x01\"}"),
+             std::string(R"({"a":1e400})"),
+             std::string(R"({"a":18446744073709551616})"),
+             std::string(R"({"a":-9223372036854775809})"),
+             std::string("{\"a\":\"\xc3\"}"),
+             std::string(R"([1])"),
+             std::string(R"({"a":1)"),
+             std::string(R"({"a":01})"),
+             std::string(64, '[').insert(0, "{\"p\":") + std::string(64, ']') + "}",
+         }) {
+        SCOPED_TRACE(texte);
+        EXPECT_FALSE(simple(texte));
+        const ordered_json attendu = ordered_json::parse(texte, nullptr, false);
+        const ordered_json lu = sync_json::lireDocument(texte.data(), texte.data() + texte.size());
+        ASSERT_EQ(lu.is_discarded(), attendu.is_discarded());
+        if (!attendu.is_discarded()) {
+            EXPECT_TRUE(memesTypes(lu, attendu));
+        }
+    }
+    // Nesting up to 64 levels is read.
+    EXPECT_TRUE(simple(std::string(63, '[').insert(0, "{\"p\":") + std::string(63, ']') + "}"));
+}
+
+// Each bound of the scanner: at the bound the text is read, one past it declined. Texts count
+// UTF-16 units, so that four accented letters or two emoji make four.
+TEST(SyncWire, TheScannerDeclinesPastEachOfItsBounds) {
+    sync_json::BornesLecture bornes;
+    bornes.profondeur = 3;
+    bornes.membres = 2;
+    bornes.elements = 2;
+    bornes.cle = 3;
+    bornes.texte = 4;
+    bornes.zeroNegatifDecline = true;
+    struct Cas {
+        const char* nom;
+        std::string dedans;
+        std::string dehors;
+    };
+    const std::vector<Cas> table{
+        {"depth", R"({"a":{"b":[1]}})", R"({"a":{"b":[[1]]}})"},
+        {"members", R"({"a":1,"b":2})", R"({"a":1,"b":2,"c":3})"},
+        {"elements", R"({"a":[1,2]})", R"({"a":[1,2,3]})"},
+        {"key", R"({"abc":1})", R"({"abcd":1})"},
+        {"accented key", "{\"\xc3\xa9\xc3\xa9\xc3\xa9\":1}", "{\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\":1}"},
+        {"text", R"({"a":"abcd"})", R"({"a":"abcde"})"},
+        {"text of emoji", "{\"a\":\"\xf0\x9f\x98\x80\xf0\x9f\x98\x80\"}",
+         "{\"a\":\"\xf0\x9f\x98\x80\xf0\x9f\x98\x80x\"}"},
+        {"negative zero", R"({"a":-0.5})", R"({"a":-0.0e3})"},
+    };
+    for (const Cas& cas : table) {
+        EXPECT_TRUE(simple(cas.dedans, bornes)) << cas.nom;
+        EXPECT_FALSE(simple(cas.dehors, bornes)) << cas.nom;
+        // Without bounds both are read.
+        EXPECT_TRUE(simple(cas.dehors)) << cas.nom;
+    }
+    // A repeated key, refused when asked, keeps its last value at the first one's place otherwise.
+    EXPECT_FALSE(simple(R"({"a":1,"b":2,"a":3})", {}, sync_json::ClesRepetees::refusees));
+    EXPECT_EQ(simple(R"({"a":1,"b":2,"a":3})")->dump(), R"({"a":3,"b":2})");
 }
 
 TEST(SyncWire, PushReplyTextIsTheDumpOfItsTree) {
