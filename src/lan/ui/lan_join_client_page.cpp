@@ -601,11 +601,11 @@ void LanJoinClientPage::showServers() {
     addServerTiles(++m_serversGeneration);
 }
 
-// Builds tiles for about half a frame, then lets the window paint before the next ones: a
+// Builds tiles for about a quarter of a frame, then lets the window paint before the next ones: a
 // network with many principal devices must not freeze the page while they are laid out.
 void LanJoinClientPage::addServerTiles(quint64 generation) {
     constexpr int auMoins = 4;
-    constexpr qint64 budgetMs = 8;
+    constexpr qint64 budgetMs = 4;
     QElapsedTimer chrono;
     chrono.start();
     int construites = 0;
