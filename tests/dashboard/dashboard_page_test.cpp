@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -717,6 +718,42 @@ TEST(DashboardStatCardTaille, AFocusedCardShowsTheHoveredLook) {
     carte->clearFocus();
     EXPECT_TRUE(attendre([&] { return carte->survol() == 0.0; }));
     EXPECT_FALSE(carte->survole());
+}
+
+// The card draws its body's shadow itself, in the room it keeps for the rise: above the body at
+// rest, under it once risen, darker then; the body carries no graphics effect, which blurred it
+// again at every paint of the page.
+TEST(DashboardStatCardTaille, TheShadowShowsInTheRoomOfTheRise) {
+    QWidget support;
+    support.resize(300, 160);
+    QPalette palette = support.palette();
+    const QColor fond(0xF4, 0xF6, 0xFB);
+    palette.setColor(QPalette::Window, fond);
+    support.setPalette(palette);
+    support.setAutoFillBackground(true);
+    auto* carte = new DashboardStatCard(QStringLiteral("Ventes"), QStringLiteral("12"), QIcon(),
+                                        QColor(0x1A2B5C), {}, &support);
+    carte->setGeometry(40, 30, 216, 100);
+    support.show();
+    laisserTourner(50);
+    auto* corps = carte->findChild<QWidget*>(QStringLiteral("dashboard-stat-card-body"));
+    ASSERT_TRUE(corps);
+    EXPECT_EQ(corps->graphicsEffect(), nullptr);
+    // The middle of the strip the body leaves free, in the support's coordinates.
+    const auto teinte = [&](bool dessus) {
+        const QImage image = support.grab().toImage();
+        const int y = carte->y() + (dessus ? corps->y() - 1 : corps->geometry().bottom() + 2);
+        return QColor(image.pixel(carte->x() + carte->width() / 2, y));
+    };
+    ASSERT_EQ(corps->y(), 3);
+    const QColor repos = teinte(true);
+    EXPECT_LT(repos.lightness(), fond.lightness());
+    carte->setSurvol(1);
+    laisserTourner(20);
+    ASSERT_EQ(corps->y(), 0);
+    ASSERT_EQ(carte->height() - corps->geometry().bottom() - 1, 3);
+    const QColor leve = teinte(false);
+    EXPECT_LT(leve.lightness(), repos.lightness());
 }
 
 TEST(ResponsiveGrid, ColumnsFollowTheWidthCappedByTheCells) {

@@ -422,6 +422,9 @@ void ZelvanIaPage::reconstruire() {
         c->addWidget(m_chargement);
     c->addStretch(1);
     m_colonne->addWidget(m_contenu);
+    // Styled in this turn, under the page's style sheets; the layout shows it in the next one.
+    // Styling and showing the whole column in one turn held the window for more than a frame.
+    m_contenu->ensurePolished();
     actualiserSaisie();
 }
 

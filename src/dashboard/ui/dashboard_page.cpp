@@ -454,6 +454,10 @@ void DashboardPage::reconstruireContenu() {
 }
 
 bool DashboardPage::construireSectionChangee() {
+    if (!m_groupesEnAttente.isEmpty()) {
+        m_groupesEnAttente.takeFirst()();
+        return true;
+    }
     int position = 0;
     for (int n = 0; n < nombreSections; ++n) {
         PartieColonne& partie = m_sections.at(n);
@@ -463,6 +467,9 @@ bool DashboardPage::construireSectionChangee() {
             position += partie.widget ? 1 : 0;
             continue;
         }
+        // The groups awaited belong to the figures being replaced.
+        if (section == Section::etat)
+            m_groupesEnAttente.clear();
         QWidget* nouveau = signature.isEmpty() ? nullptr : construireSection(section);
         QWidget* ancien = partie.widget;
         if (ancien && nouveau) {
@@ -628,27 +635,38 @@ QWidget* DashboardPage::construireStatistiques() {
         QColor accent;
         std::function<void()> action;
     };
+    // Each group is laid out in a turn of its own, the first at once: the fifteen cards of the
+    // three groups made in one turn held the window for several frames. The others follow in the
+    // turns that lay out the parts, one step at a time.
+    QList<std::function<void()>> groupes;
     const auto groupe = [&](const QString& nom, const QString& titre, Glyphes::Glyphe glyphe,
                             const QList<Carte>& cartes, QList<ResponsiveGrid::Palier> paliers, int hauteur) {
         if (cartes.isEmpty())
             return;
-        // The group's icon in a small tile tinted with the navy, then its title.
-        auto* entete = new QHBoxLayout;
-        entete->setSpacing(10);
-        auto* tuile = new QLabel;
-        tuile->setObjectName(nom + QStringLiteral("-icon"));
-        tuile->setFixedSize(32, 32);
-        tuile->setAlignment(Qt::AlignCenter);
-        tuile->setPixmap(Glyphes::pixmap(glyphe, navy, 18));
-        tuile->setStyleSheet(StylesPages::accueilTuileActivite(navy));
-        entete->addWidget(tuile);
-        entete->addWidget(titreSection(titre), 1);
-        colonne->addLayout(entete);
-        auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
-        grille->setObjectName(nom);
-        for (const Carte& c : cartes)
-            grille->ajouter(new DashboardStatCard(selon(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
-        colonne->addWidget(grille);
+        groupes.append([this, colonne, nom, titre, glyphe, cartes, paliers, hauteur]() mutable {
+            // The group's icon in a small tile tinted with the navy, then its title.
+            auto* entete = new QHBoxLayout;
+            entete->setSpacing(10);
+            auto* tuile = new QLabel;
+            tuile->setObjectName(nom + QStringLiteral("-icon"));
+            tuile->setFixedSize(32, 32);
+            tuile->setAlignment(Qt::AlignCenter);
+            tuile->setPixmap(Glyphes::pixmap(glyphe, navy, 18));
+            tuile->setStyleSheet(StylesPages::accueilTuileActivite(navy));
+            entete->addWidget(tuile);
+            QWidget* libelle = titreSection(titre);
+            entete->addWidget(libelle, 1);
+            colonne->addLayout(entete);
+            auto* grille = new ResponsiveGrid(std::move(paliers), hauteur, 11);
+            grille->setObjectName(nom);
+            for (const Carte& c : cartes)
+                grille->ajouter(
+                    new DashboardStatCard(selon(c.fr, c.en), c.valeur, c.icone, c.accent, c.action));
+            colonne->addWidget(grille);
+            // Shown in this turn, not by the layout's queued call in the next one.
+            for (QWidget* w : {static_cast<QWidget*>(tuile), libelle, static_cast<QWidget*>(grille)})
+                w->show();
+        });
     };
     const auto icone = [](Glyphes::Glyphe i) { return Glyphes::icone(i, Qt::white); };
     const auto glyphe = [](Glyphes::Glyphe g) { return Glyphes::icone(g, Qt::white); };
@@ -758,6 +776,9 @@ QWidget* DashboardPage::construireStatistiques() {
     }
     groupe(QStringLiteral("dashboard-group-steering"), selon("Pilotage", "Management"),
            Glyphes::Glyphe::Graphique, pilotage, {{620, 2}}, 100);
+    if (!groupes.isEmpty())
+        groupes.takeFirst()();
+    m_groupesEnAttente = std::move(groupes);
     return zone;
 }
 

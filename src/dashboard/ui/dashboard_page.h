@@ -144,6 +144,8 @@ private:
     };
     std::array<PartieColonne, nombreSections> m_sections;
     bool m_suitePrevue = false;
+    // The figures' groups still to lay out, one a turn, in the chain that lays out the parts.
+    QList<std::function<void()>> m_groupesEnAttente;
 };
 
 } // namespace zelvan

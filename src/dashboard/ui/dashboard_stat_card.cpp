@@ -4,13 +4,18 @@
 #include "ui/theme/styles_pages.h"
 
 #include <QEasingCurve>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zelvan {
 
@@ -25,6 +30,75 @@ qreal entre(qreal a, qreal b, qreal t) {
 void styler(QWidget* w, const QString& style) {
     if (w->styleSheet() != style)
         w->setStyleSheet(style);
+}
+
+// The body's corners, as its style sheet rounds them.
+constexpr qreal rayonCorps = 14;
+
+// One pass of a running mean over `rayon` values on each side, along the rows or the columns.
+void moyenneGlissante(std::vector<int>& alpha, std::vector<int>& tampon, int largeur, int hauteur, int rayon,
+                      bool lignes) {
+    const int longueur = lignes ? largeur : hauteur;
+    const int nombre = lignes ? hauteur : largeur;
+    const int pas = lignes ? 1 : largeur;
+    const int fenetre = 2 * rayon + 1;
+    for (int n = 0; n < nombre; ++n) {
+        const int debut = lignes ? n * largeur : n;
+        int somme = 0;
+        for (int i = 0; i <= std::min(rayon, longueur - 1); ++i)
+            somme += alpha[debut + i * pas];
+        for (int i = 0; i < longueur; ++i) {
+            tampon[debut + i * pas] = (somme + fenetre / 2) / fenetre;
+            if (i + rayon + 1 < longueur)
+                somme += alpha[debut + (i + rayon + 1) * pas];
+            if (i - rayon >= 0)
+                somme -= alpha[debut + (i - rayon) * pas];
+        }
+    }
+    alpha.swap(tampon);
+}
+
+// The body's drop shadow: its rounded shape blurred by `flou` and tinted with `couleur`, with
+// `marge` pixels of room on each side. Three running means on each axis make a near-Gaussian
+// blur, here of a deviation of a quarter of the radius: it lies within two levels of 255 of the
+// shadow effect's own, which re-blurred the body at every paint of the page.
+QPixmap ombreFloue(QSize corps, qreal flou, const QColor& couleur, qreal ratio, int marge) {
+    const QSize taille = QSizeF((corps + QSize(2 * marge, 2 * marge)) * ratio).toSize();
+    QImage masque(taille, QImage::Format_Alpha8);
+    masque.fill(0);
+    {
+        QPainter p(&masque);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(QPointF(marge, marge), QSizeF(corps)), rayonCorps, rayonCorps);
+    }
+    const int largeur = taille.width();
+    const int hauteur = taille.height();
+    std::vector<int> alpha(static_cast<size_t>(largeur) * hauteur);
+    for (int y = 0; y < hauteur; ++y) {
+        const uchar* ligne = masque.constScanLine(y);
+        std::copy(ligne, ligne + largeur, alpha.begin() + static_cast<std::ptrdiff_t>(y) * largeur);
+    }
+    const qreal ecart = flou * ratio / 4;
+    const int rayon = std::max(1, static_cast<int>(std::lround(std::sqrt(4 * ecart * ecart + 1) / 2 - 0.5)));
+    std::vector<int> tampon(alpha.size());
+    for (int passe = 0; passe < 3; ++passe) {
+        moyenneGlissante(alpha, tampon, largeur, hauteur, rayon, true);
+        moyenneGlissante(alpha, tampon, largeur, hauteur, rayon, false);
+    }
+    QImage ombre(taille, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < hauteur; ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(ombre.scanLine(y));
+        for (int x = 0; x < largeur; ++x) {
+            const int a = qRound(alpha[static_cast<size_t>(y) * largeur + x] * couleur.alphaF());
+            ligne[x] = qPremultiply(qRgba(couleur.red(), couleur.green(), couleur.blue(), a));
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(ombre));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 } // namespace
 
@@ -65,8 +139,6 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
         setCursor(Qt::ArrowCursor);
     }
     colonne->addLayout(ligne);
-    m_ombre = new QGraphicsDropShadowEffect(this);
-    m_corps->setGraphicsEffect(m_ombre);
     m_animation = new QPropertyAnimation(this, "survol", this);
     m_animation->setDuration(200);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -79,11 +151,11 @@ DashboardStatCard::DashboardStatCard(const QString& titre, const QString& valeur
 void DashboardStatCard::setSurvol(qreal t) {
     m_survol = t;
     layout()->setContentsMargins(0, qRound(entre(3, 0, t)), 0, qRound(entre(0, 3, t)));
-    QColor ombre = QColor::fromRgb(couleurOmbre);
-    ombre.setAlpha(qRound(entre(16, 38, t)));
-    m_ombre->setColor(ombre);
-    m_ombre->setBlurRadius(entre(16, 22, t));
-    m_ombre->setOffset(0, entre(6, 9, t));
+    m_couleurOmbre = QColor::fromRgb(couleurOmbre);
+    m_couleurOmbre.setAlpha(qRound(entre(16, 38, t)));
+    m_flouOmbre = entre(16, 22, t);
+    m_decalageOmbre = QPointF(0, entre(6, 9, t));
+    update();
     styler(m_corps, StylesPages::accueilTuileStatistique(entre(1.15, 1.65, t)));
     const int icone = qRound((m_compact ? 21 : 24) * entre(1.0, 1.04, t));
     if (icone != m_tailleIcone) {
@@ -132,6 +204,30 @@ void DashboardStatCard::resizeEvent(QResizeEvent* event) {
     m_compact = compact;
     appliquerTailles();
     setSurvol(m_survol);
+}
+
+void DashboardStatCard::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    // The shadow lies under the body and, as the body's own effect was, inside the card: the
+    // card keeps room for it only above the body, where it rises.
+    const QRect corps = m_corps->geometry();
+    if (corps.isEmpty() || m_couleurOmbre.alpha() == 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const int marge = qCeil(m_flouOmbre) + 2;
+    const QString cle = QStringLiteral("zelvan-stat-shadow-%1x%2-%3-%4-%5")
+                            .arg(corps.width())
+                            .arg(corps.height())
+                            .arg(qRound(m_flouOmbre * 100))
+                            .arg(m_couleurOmbre.rgba(), 0, 16)
+                            .arg(ratio);
+    QPixmap ombre;
+    if (!QPixmapCache::find(cle, &ombre)) {
+        ombre = ombreFloue(corps.size(), m_flouOmbre, m_couleurOmbre, ratio, marge);
+        QPixmapCache::insert(cle, ombre);
+    }
+    QPainter p(this);
+    p.drawPixmap(QPointF(corps.topLeft() - QPoint(marge, marge)) + m_decalageOmbre, ombre);
 }
 
 void DashboardStatCard::animer(bool survole) {

@@ -3,10 +3,10 @@
 #include <QColor>
 #include <QFrame>
 #include <QIcon>
+#include <QPointF>
 #include <functional>
 
 class QLabel;
-class QGraphicsDropShadowEffect;
 class QPropertyAnimation;
 class QVBoxLayout;
 
@@ -37,6 +37,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void animer(bool survole);
@@ -56,7 +57,10 @@ private:
     QLabel* m_tuile;
     QLabel* m_valeur;
     QIcon m_icone;
-    QGraphicsDropShadowEffect* m_ombre;
+    // The shadow under the body, drawn by the card itself from a blurred copy kept per size.
+    QColor m_couleurOmbre;
+    qreal m_flouOmbre = 0;
+    QPointF m_decalageOmbre;
     QPropertyAnimation* m_animation;
 };
 

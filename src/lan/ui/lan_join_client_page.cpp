@@ -589,24 +589,39 @@ void LanJoinClientPage::refreshView() {
 }
 
 void LanJoinClientPage::showServers() {
-    for (ListTileCard* tuile : m_serverTiles) {
-        tuile->hide();
-        tuile->deleteLater();
+    // The boxes of the tiles go with them.
+    while (QLayoutItem* element = m_serversLayout->takeAt(0)) {
+        if (QWidget* lot = element->widget()) {
+            lot->hide();
+            lot->deleteLater();
+        }
+        delete element;
     }
     m_serverTiles.clear();
     addServerTiles(++m_serversGeneration);
 }
 
-// Builds tiles for about half a frame, then lets the window paint before the next ones: a
+// Builds tiles for about a quarter of a frame, then lets the window paint before the next ones: a
 // network with many principal devices must not freeze the page while they are laid out.
 void LanJoinClientPage::addServerTiles(quint64 generation) {
     constexpr int auMoins = 4;
-    constexpr qint64 budgetMs = 8;
+    constexpr qint64 budgetMs = 4;
     QElapsedTimer chrono;
     chrono.start();
     int construites = 0;
+    // A batch's tiles go into a box of their own, shown once: each tile shown in the visible
+    // column laid the whole page out again (see the pairing page).
+    QWidget* lot = nullptr;
+    QVBoxLayout* tuiles = nullptr;
+    const auto montrerLot = [this, &lot] {
+        if (!lot)
+            return;
+        m_serversLayout->addWidget(lot);
+        lot->show();
+    };
     while (m_serverTiles.size() < m_servers.size()) {
         if (construites >= auMoins && chrono.elapsed() >= budgetMs) {
+            montrerLot();
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == m_serversGeneration)
                     addServerTiles(generation);
@@ -630,12 +645,18 @@ void LanJoinClientPage::addServerTiles(quint64 generation) {
         tuile->setProperty("selected", choisi);
         const QString id = serveur.serverId;
         connect(tuile, &ListTileCard::active, this, [this, id] { selectServer(id); });
-        m_serversLayout->addWidget(tuile);
-        // Shown inside the budget rather than by a queued call of the layout (see the pairing page).
-        tuile->show();
+        if (!lot) {
+            lot = new QWidget;
+            tuiles = new QVBoxLayout(lot);
+            tuiles->setContentsMargins(0, 0, 0, 0);
+            tuiles->setSpacing(m_serversLayout->spacing());
+        }
+        tuiles->addWidget(tuile);
         m_serverTiles << tuile;
         ++construites;
     }
+    // Shown inside the budget rather than by a queued call of the layout (see the pairing page).
+    montrerLot();
 }
 
 void LanJoinClientPage::showProposal() {

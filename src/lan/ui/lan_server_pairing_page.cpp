@@ -622,7 +622,9 @@ void LanServerPairingPage::showPending() {
 }
 
 // Builds cards for at most about a quarter of a frame, then lets the window paint before the next ones:
-// two hundred requests must not freeze the page while they are laid out.
+// two hundred requests must not freeze the page while they are laid out. A batch's cards go into a
+// box of their own, shown once: each card shown in the visible list laid the whole column out
+// again, so that the last batches each took most of a frame.
 void LanServerPairingPage::addPendingCards(quint64 generation) {
     constexpr int cartesAuMoins = 4;
     constexpr qint64 budgetMs = 4;
@@ -630,8 +632,17 @@ void LanServerPairingPage::addPendingCards(quint64 generation) {
     chrono.start();
     const bool approuvable = !m_selected.isEmpty();
     int construites = 0;
+    QWidget* lot = nullptr;
+    QVBoxLayout* cartes = nullptr;
+    const auto montrerLot = [this, &lot] {
+        if (!lot)
+            return;
+        m_pendingLayout->addWidget(lot);
+        lot->show();
+    };
     while (m_cardsShown < m_pending.size()) {
         if (construites >= cartesAuMoins && chrono.elapsed() >= budgetMs) {
+            montrerLot();
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == m_pendingGeneration)
                     addPendingCards(generation);
@@ -682,11 +693,17 @@ void LanServerPairingPage::addPendingCards(quint64 generation) {
         rangee->addWidget(refuser);
         rangee->addWidget(approuver);
         carte->setFin(actions);
-        m_pendingLayout->addWidget(carte);
-        // Shown here, inside the budget: left to the layout, every card of every batch would be
-        // shown and polished by queued calls run one after the other in a single turn.
-        carte->show();
+        if (!lot) {
+            lot = new QWidget;
+            cartes = new QVBoxLayout(lot);
+            cartes->setContentsMargins(0, 0, 0, 0);
+            cartes->setSpacing(m_pendingLayout->spacing());
+        }
+        cartes->addWidget(carte);
     }
+    // Shown here, inside the budget: left to the layout, every batch would be shown and polished
+    // by queued calls run one after the other in a single turn.
+    montrerLot();
 }
 
 void LanServerPairingPage::showDevices() {
