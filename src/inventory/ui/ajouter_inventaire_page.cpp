@@ -341,7 +341,10 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
 
 void AjouterInventairePage::planifierConstruction() {
     QPointer<AjouterInventairePage> page(this);
-    QTimer::singleShot(0, this, [page] {
+    // A timer of 1 ms, not 0: a zero timer is a posted call, and the calls each part posts for
+    // the next would all run in one pass of the event loop, holding the window for all of them;
+    // behind a timer, the paints and input that came meanwhile go between two parts.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [page] {
         if (page && page->construireEtape())
             page->planifierConstruction();
     });
