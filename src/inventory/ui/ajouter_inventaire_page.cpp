@@ -32,8 +32,10 @@
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -166,7 +168,7 @@ bool LignesComptageModele::remplacerLigne(const DetailInventaire& ligne, bool vi
     return true;
 }
 
-void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
+bool LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
                                     std::optional<qint64> misEnEvidence) {
     // The same lines in the same order (a count, the busy flag): the cards are redrawn in
     // place, so that the list keeps its scroll position and its current card.
@@ -180,7 +182,7 @@ void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifia
         m_misEnEvidence = misEnEvidence;
         if (!m_lignes.isEmpty())
             emit dataChanged(index(0), index(static_cast<int>(m_lignes.size()) - 1));
-        return;
+        return false;
     }
     beginResetModel();
     m_lignes = std::move(lignes);
@@ -188,6 +190,7 @@ void LignesComptageModele::afficher(QList<DetailInventaire> lignes, bool modifia
     m_occupe = occupe;
     m_misEnEvidence = misEnEvidence;
     endResetModel();
+    return true;
 }
 
 void LignesComptageModele::reprendre(QList<DetailInventaire> lignes, const QList<qsizetype>& changees) {
@@ -338,7 +341,10 @@ AjouterInventairePage::AjouterInventairePage(qint64 inventaireId, ServicesPagesI
 
 void AjouterInventairePage::planifierConstruction() {
     QPointer<AjouterInventairePage> page(this);
-    QTimer::singleShot(0, this, [page] {
+    // A timer of 1 ms, not 0: a zero timer is a posted call, and the calls each part posts for
+    // the next would all run in one pass of the event loop, holding the window for all of them;
+    // behind a timer, the paints and input that came meanwhile go between two parts.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [page] {
         if (page && page->construireEtape())
             page->planifierConstruction();
     });
@@ -530,10 +536,10 @@ void AjouterInventairePage::charger(bool avecProduits) {
     const qint64 id = m_inventaireId;
     // Shared with the page, not copied: the worker only reads them.
     Lecture depart;
+    depart.valeurs = valeursVisibles();
     if (!avecProduits && m_inventaire) {
         depart.affichees = m_lignes;
         depart.coutsTableau = m_couts;
-        depart.valeurs = valeursVisibles();
     }
     BackgroundTask::lancer<Lecture>(
         this,
@@ -558,6 +564,9 @@ void AjouterInventairePage::charger(bool avecProduits) {
                     actifs << std::move(p);
                 }
                 l.produits = std::move(actifs);
+                // The dashboard of the opening too is worked out here, over the costs just read.
+                l.coutsTableau = l.couts;
+                l.tableau = TableauBordInventaireService::calculer(l.coutsTableau, l.valeurs, l.lignes);
             }
             return l;
         },
@@ -614,11 +623,36 @@ void AjouterInventairePage::appliquer(const Lecture& l) {
     } else {
         majTableau();
     }
-    if (enPlace)
+    if (enPlace) {
         afficherEntete();
-    else
+    } else if (dejaAffiche) {
         afficher();
+    } else if (afficherEntete()) {
+        // A whole read (the opening, "Actualiser") shows the header and the dashboard in this
+        // turn, laid out before they are painted, and the lines in the next: the first paint of
+        // the filled page then never holds the window for all of it at once.
+        arrangerMaintenant();
+        QPointer<AjouterInventairePage> page(this);
+        BackgroundTask::poursuivre(this, [page] {
+            if (page) {
+                page->majListe();
+                page->arrangerMaintenant();
+            }
+            return false;
+        });
+    } else {
+        majListe();
+    }
     rafraichirSessionScan();
+}
+
+void AjouterInventairePage::arrangerMaintenant() {
+    // The layouts the changes of this turn asked for, settled before the paint. Each pass lays
+    // out one level of the tree (the header's band asks its column, which asks the list, ...):
+    // left to the event loop, the last levels come after the first paint and have the whole
+    // page painted a second time.
+    for (int passe = 0; passe < 8; ++passe)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 bool AjouterInventairePage::reprendreLignesEnPlace(const QList<DetailInventaire>& lues,
@@ -668,14 +702,19 @@ void AjouterInventairePage::majTableau() {
 
 void AjouterInventairePage::majListe() {
     const QString recherche = m_recherche ? m_recherche->text() : QString();
-    m_modele->afficher(lignesVisibles(m_lignes, m_filtre, recherche, m_misEnEvidence), modifiable(),
-                       m_operation, m_misEnEvidence);
+    const bool refaite = m_modele->afficher(lignesVisibles(m_lignes, m_filtre, recherche, m_misEnEvidence),
+                                            modifiable(), m_operation, m_misEnEvidence);
     if (m_chargement || m_erreur || !m_inventaire)
         return;
-    if (m_modele->rowCount() == 0)
+    if (m_modele->rowCount() == 0) {
         m_liste->afficherVide(selon("Aucun produit dans ce brouillon.", "No product in this draft."));
-    else
-        m_liste->afficherElements();
+        return;
+    }
+    m_liste->afficherElements();
+    // Rows laid out now rather than at the view's first paint, where the scroll bar they bring
+    // would lay the page out, and paint it, once more.
+    if (refaite)
+        m_liste->vueListe()->doItemsLayout();
 }
 
 void AjouterInventairePage::afficher() {

@@ -56,7 +56,8 @@ public:
 
     using CardListModel::CardListModel;
 
-    void afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
+    // True when the list was built again (other lines, or in another order).
+    bool afficher(QList<DetailInventaire> lignes, bool modifiable, bool occupe,
                   std::optional<qint64> misEnEvidence);
     // One line changed in place, its card alone redrawn. False when the line enters or
     // leaves the list (`visible` says whether it is kept): the list must then be built again.
@@ -237,6 +238,7 @@ private:
     // The same once the event loop turns: a scan changes the panel two or three times in a row.
     void planifierHauteurHaut();
     void appliquer(const Lecture& lecture);
+    void arrangerMaintenant();
     void afficher();
     // All but the list; false while the page shows its progress or an error in its place.
     bool afficherEntete();

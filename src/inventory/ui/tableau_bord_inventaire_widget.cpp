@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -151,17 +152,46 @@ QString IndicateurInventaireCarte::detail() const {
 }
 
 void IndicateurInventaireCarte::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor fond = m_couleur.isValid() ? m_couleur : teinte(ModuleTheme::primary);
     fond.setAlpha(22);
     QColor bord = m_couleur.isValid() ? m_couleur : teinte(ModuleTheme::divider);
-    bord.setAlpha(hasFocus() ? 255 : 70);
-    p.setPen(QPen(bord, hasFocus() ? 2 : 1));
-    p.setBrush(teinte(ModuleTheme::surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    p.setBrush(fond);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+    const bool focus = hasFocus();
+    bord.setAlpha(focus ? 255 : 70);
+    const auto dessiner = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(bord, focus ? 2 : 1));
+        p.setBrush(teinte(ModuleTheme::surface));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+        p.setBrush(fond);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+    };
+    QPainter p(this);
+    // The surface is drawn once per size, colour and focus, then copied: the dashboard's cards
+    // are painted again whenever anything above the lines changes, and filling and stroking two
+    // antialiased rounded shapes costs several times the copy.
+    const qreal ratio = devicePixelRatioF();
+    const QSize taille = QSizeF(size() * ratio).toSize();
+    if (taille.isEmpty() || static_cast<qint64>(taille.width()) * taille.height() > 1'000'000) {
+        dessiner(p);
+        return;
+    }
+    const QString cle = QStringLiteral("zelvan-indicateur-%1x%2-%3-%4-%5")
+                            .arg(width())
+                            .arg(height())
+                            .arg(m_couleur.isValid() ? m_couleur.rgba() : 0u, 0, 16)
+                            .arg(focus ? 1 : 0)
+                            .arg(ratio);
+    QPixmap surface;
+    if (!QPixmapCache::find(cle, &surface)) {
+        surface = QPixmap(taille);
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        QPainter peintre(&surface);
+        dessiner(peintre);
+        peintre.end();
+        QPixmapCache::insert(cle, surface);
+    }
+    p.drawPixmap(0, 0, surface);
 }
 
 void IndicateurInventaireCarte::mouseReleaseEvent(QMouseEvent* event) {
