@@ -225,13 +225,14 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     colonneGroupes->addWidget(m_titreActivite);
     auto* blocActivite = new QWidget(m_groupes);
     colonneGroupes->addWidget(blocActivite);
-    m_resume << grille(blocActivite, {{G::Boite, bleu}, {G::Chariot, bleu}, {G::Recu, bleu}, {G::Alerte, bleu}});
+    m_resume << grille(blocActivite,
+                       {{G::Boite, bleu}, {G::Chariot, bleu}, {G::Recu, bleu}, {G::Alerte, bleu}});
     m_titreFinances = titre(12);
     colonneGroupes->addWidget(m_titreFinances);
     auto* blocFinances = new QWidget(m_groupes);
     colonneGroupes->addWidget(blocFinances);
-    m_resume << grille(blocFinances,
-                       {{G::Portefeuille, vert}, {G::Chariot, vert}, {G::Billets, vert}, {G::Tendance, vert}});
+    m_resume << grille(
+        blocFinances, {{G::Portefeuille, vert}, {G::Chariot, vert}, {G::Billets, vert}, {G::Tendance, vert}});
     for (int i = 0; i < m_resume.size(); ++i) {
         m_resume[i]->setObjectName(QStringLiteral("reports-summary-%1").arg(i + 1));
     }
@@ -240,8 +241,8 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     auto* blocTotaux = new QWidget;
     blocTotaux->setObjectName(QStringLiteral("reports-totals"));
     m_colonne->ajouter(blocTotaux);
-    m_statistiques =
-        grille(blocTotaux, {{G::Billets, vert}, {G::Chariot, orange}, {G::Tendance, bleu}, {G::Boite, violet}});
+    m_statistiques = grille(
+        blocTotaux, {{G::Billets, vert}, {G::Chariot, orange}, {G::Tendance, bleu}, {G::Boite, violet}});
     for (int i = 0; i < m_statistiques.size(); ++i) {
         m_statistiques[i]->setObjectName(QStringLiteral("reports-total-%1").arg(i + 1));
     }
