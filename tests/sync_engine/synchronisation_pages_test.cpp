@@ -553,6 +553,15 @@ TEST_F(SynchronisationPagesTest, OutboxFiltersPagesAndPutsADeadLetterBackInTheQu
     EXPECT_EQ(carte.lignes.at(1).segments.first().texte,
               QStringLiteral("Statut : Échec définitif · tentatives : 5"));
     EXPECT_FALSE(carte.lignes.at(3).segments.first().texte.contains(QStringLiteral("délai")));
+    // The cards, made once per row, are made again in the other language.
+    langue("en");
+    const ContenuCarte anglaise = page->liste()->modele()->contenu(0);
+    ASSERT_EQ(anglaise.actions.size(), 1);
+    EXPECT_EQ(anglaise.actions.first().libelle, QStringLiteral("Retry"));
+    EXPECT_EQ(anglaise.lignes.at(1).segments.first().texte,
+              QStringLiteral("Status: Permanent failure · attempts: 5"));
+    langue("fr");
+    EXPECT_EQ(page->liste()->modele()->contenu(0).actions.first().libelle, QStringLiteral("Réessayer"));
     capturer(&pile, QStringLiteral("sync-outbox-blocked"));
     page->reessayer(0);
     test::finirTaches();

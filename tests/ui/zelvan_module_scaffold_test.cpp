@@ -52,6 +52,39 @@ TEST_F(ModuleScaffoldTest, BodyOnlyShowsNoBarsOnThePageBackground) {
     EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2), QColor::fromRgba(0xFFF7F9FD));
 }
 
+TEST_F(ModuleScaffoldTest, ABodyShowsWithItsFrameWhetherHiddenBeforeOrSetOnAShownFrame) {
+    const struct {
+        const char* cas;
+        bool cacheAvant;
+        bool cadreMontre;
+    } cas[] = {{"set before the frame shows", false, false},
+               {"hidden before, set before the frame shows", true, false},
+               {"set on a shown frame", false, true},
+               {"hidden before, set on a shown frame", true, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        ZelvanModuleScaffold scaffold;
+        scaffold.resize(400, 300);
+        if (c.cadreMontre) {
+            scaffold.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+        }
+        auto* body = new QLabel(QStringLiteral("contenu"));
+        if (c.cacheAvant) {
+            body->hide();
+        }
+        scaffold.setBody(body);
+        if (!c.cadreMontre) {
+            // Not polished yet: it is styled once, when the frame first shows.
+            EXPECT_EQ(body->testAttribute(Qt::WA_WState_Polished), c.cacheAvant);
+            scaffold.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaffold));
+        }
+        EXPECT_TRUE(body->isVisible());
+        EXPECT_EQ(body->size(), scaffold.size());
+    }
+}
+
 TEST_F(ModuleScaffoldTest, TitleBarShowsTheTitleAndActions) {
     ZelvanModuleScaffold scaffold(QStringLiteral("Produits"), new QLabel(QStringLiteral("x")));
     int clicks = 0;

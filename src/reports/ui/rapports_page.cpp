@@ -72,18 +72,21 @@ QLabel* titre(int taille, const QColor& couleur = QColor()) {
     return l;
 }
 
-// Cards two per line.
-QWidget* grille(const QList<StatistiqueKpiCard*>& cartes) {
-    auto* w = new QWidget;
-    auto* g = new QGridLayout(w);
+// Cards two per line, made inside a block that is already in its place: a card moved under
+// the styled page afterwards would be restyled whole.
+QList<StatistiqueKpiCard*> grille(QWidget* bloc, const QList<std::pair<G, QColor>>& cartes) {
+    auto* g = new QGridLayout(bloc);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(12);
+    QList<StatistiqueKpiCard*> faites;
     for (int i = 0; i < cartes.size(); ++i) {
-        g->addWidget(cartes[i], i / 2, i % 2);
+        auto* carte = new StatistiqueKpiCard(cartes[i].first, cartes[i].second, bloc);
+        g->addWidget(carte, i / 2, i % 2);
+        faites << carte;
     }
     g->setColumnStretch(0, 1);
     g->setColumnStretch(1, 1);
-    return w;
+    return faites;
 }
 
 QString montant(double v) {
@@ -157,6 +160,7 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
 
     auto* choix = new Card;
     choix->setObjectName(QStringLiteral("reports-period-card"));
+    m_colonne->ajouter(choix);
     choix->setCouleurs(Qt::white, QColor(0xE0, 0xE0, 0xE0));
     choix->contenu()->setContentsMargins(16, 12, 16, 12);
     m_champPeriode = new SelectField;
@@ -166,7 +170,6 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     m_champAnnee->setObjectName(QStringLiteral("reports-year"));
     m_champAnnee->hide();
     choix->contenu()->addWidget(m_champAnnee);
-    m_colonne->ajouter(choix);
 
     m_titreRapport = titre(15, marine);
     m_titreRapport->setObjectName(QStringLiteral("reports-title"));
@@ -175,6 +178,7 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
 
     m_progression = new QWidget;
     m_progression->setObjectName(QStringLiteral("reports-progress"));
+    m_colonne->ajouter(m_progression);
     auto* colonneProgression = new QVBoxLayout(m_progression);
     colonneProgression->setContentsMargins(0, 0, 0, 0);
     m_barre = new LinearProgressBar;
@@ -183,10 +187,10 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     m_texteProgression->setAlignment(Qt::AlignHCenter);
     colonneProgression->addWidget(m_barre);
     colonneProgression->addWidget(m_texteProgression);
-    m_colonne->ajouter(m_progression);
 
     m_echec = new Card;
     m_echec->setObjectName(QStringLiteral("reports-error"));
+    m_colonne->ajouter(m_echec);
     auto* carteEchec = static_cast<Card*>(m_echec);
     carteEchec->setCouleurs(QColor(0xFF, 0xEB, 0xEE), QColor(0xEF, 0x9A, 0x9A));
     carteEchec->contenu()->setContentsMargins(16, 14, 16, 14);
@@ -201,7 +205,6 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     carteEchec->contenu()->addWidget(m_texteErreur);
     carteEchec->contenu()->addWidget(m_reessayer, 0, Qt::AlignHCenter);
     m_echec->hide();
-    m_colonne->ajouter(m_echec);
     connect(m_reessayer, &QAbstractButton::clicked, this, [this] {
         if (m_annees.isEmpty()) {
             chargerAnneesEtRapport();
@@ -213,39 +216,40 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     // The two titled groups of the eight figures.
     m_groupes = new QWidget;
     m_groupes->setObjectName(QStringLiteral("reports-summary"));
+    m_groupes->hide();
+    m_colonne->ajouter(m_groupes);
     auto* colonneGroupes = new QVBoxLayout(m_groupes);
     colonneGroupes->setContentsMargins(0, 0, 0, 0);
     colonneGroupes->setSpacing(10);
-    const QList<G> icones = {G::Boite,        G::Chariot, G::Recu,    G::Alerte,
-                             G::Portefeuille, G::Chariot, G::Billets, G::Tendance};
-    for (int i = 0; i < icones.size(); ++i) {
-        auto* carte = new StatistiqueKpiCard(icones[i], i < 4 ? bleu : vert);
-        carte->setObjectName(QStringLiteral("reports-summary-%1").arg(i + 1));
-        m_resume << carte;
-    }
     m_titreActivite = titre(12);
-    m_titreFinances = titre(12);
     colonneGroupes->addWidget(m_titreActivite);
-    colonneGroupes->addWidget(grille(m_resume.mid(0, 4)));
+    auto* blocActivite = new QWidget(m_groupes);
+    colonneGroupes->addWidget(blocActivite);
+    m_resume << grille(blocActivite,
+                       {{G::Boite, bleu}, {G::Chariot, bleu}, {G::Recu, bleu}, {G::Alerte, bleu}});
+    m_titreFinances = titre(12);
     colonneGroupes->addWidget(m_titreFinances);
-    colonneGroupes->addWidget(grille(m_resume.mid(4, 4)));
-    m_groupes->hide();
-    m_colonne->ajouter(m_groupes);
+    auto* blocFinances = new QWidget(m_groupes);
+    colonneGroupes->addWidget(blocFinances);
+    m_resume << grille(
+        blocFinances, {{G::Portefeuille, vert}, {G::Chariot, vert}, {G::Billets, vert}, {G::Tendance, vert}});
+    for (int i = 0; i < m_resume.size(); ++i) {
+        m_resume[i]->setObjectName(QStringLiteral("reports-summary-%1").arg(i + 1));
+    }
 
     // The four totals, shown from the start with zeros.
-    const QList<std::pair<G, QColor>> totaux = {
-        {G::Billets, vert}, {G::Chariot, orange}, {G::Tendance, bleu}, {G::Boite, violet}};
-    for (int i = 0; i < totaux.size(); ++i) {
-        auto* carte = new StatistiqueKpiCard(totaux[i].first, totaux[i].second);
-        carte->setObjectName(QStringLiteral("reports-total-%1").arg(i + 1));
-        m_statistiques << carte;
-    }
-    auto* blocTotaux = grille(m_statistiques);
+    auto* blocTotaux = new QWidget;
     blocTotaux->setObjectName(QStringLiteral("reports-totals"));
     m_colonne->ajouter(blocTotaux);
+    m_statistiques = grille(
+        blocTotaux, {{G::Billets, vert}, {G::Chariot, orange}, {G::Tendance, bleu}, {G::Boite, violet}});
+    for (int i = 0; i < m_statistiques.size(); ++i) {
+        m_statistiques[i]->setObjectName(QStringLiteral("reports-total-%1").arg(i + 1));
+    }
 
     m_exports = new QWidget;
     m_exports->setObjectName(QStringLiteral("reports-exports"));
+    m_colonne->ajouter(m_exports);
     auto* ligneExports = new QHBoxLayout(m_exports);
     ligneExports->setContentsMargins(0, 0, 0, 0);
     ligneExports->setSpacing(12);
@@ -257,20 +261,20 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
     m_export[excel].bouton->setIcone(G::ListeCochee);
     ligneExports->addWidget(m_export[pdf].bouton, 1);
     ligneExports->addWidget(m_export[excel].bouton, 1);
-    m_colonne->ajouter(m_exports);
     connect(m_export[pdf].bouton, &QAbstractButton::clicked, this, &RapportsPage::exporterPdf);
     connect(m_export[excel].bouton, &QAbstractButton::clicked, this, &RapportsPage::exporterExcel);
 
     m_carteEvolution = new Card;
     m_carteEvolution->setObjectName(QStringLiteral("reports-evolution"));
+    m_colonne->ajouter(m_carteEvolution);
     m_carteEvolution->setCouleurs(Qt::white, QColor(0xE0, 0xE0, 0xE0));
     m_carteEvolution->contenu()->setContentsMargins(16, 14, 16, 14);
     m_graphique = new EvolutionRapportChart;
     m_carteEvolution->contenu()->addWidget(m_graphique);
-    m_colonne->ajouter(m_carteEvolution);
 
     m_sectionAnalyse = new QWidget;
     m_sectionAnalyse->setObjectName(QStringLiteral("reports-analysis"));
+    m_colonne->ajouter(m_sectionAnalyse);
     auto* colonneAnalyse = new QVBoxLayout(m_sectionAnalyse);
     colonneAnalyse->setContentsMargins(0, 0, 0, 0);
     colonneAnalyse->setSpacing(10);
@@ -283,7 +287,6 @@ RapportsPage::RapportsPage(Services services, OuvrirPeremptions ouvrirPeremption
         m_analyse << carte;
     }
     m_sectionAnalyse->hide();
-    m_colonne->ajouter(m_sectionAnalyse);
     connect(m_champPeriode, &SelectField::valeurChoisie, this, [this](const QVariant& v) {
         if (v.isValid()) {
             choisirPeriode(v.toString());

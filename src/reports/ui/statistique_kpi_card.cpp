@@ -32,18 +32,42 @@ StatistiqueKpiCard::StatistiqueKpiCard(Glyphes::Glyphe icone, const QColor& acce
     contenu()->setSpacing(6);
     auto* haut = new QHBoxLayout;
     haut->setSpacing(8);
-    m_icone = new QLabel;
+    // Each part is made inside the card: a label with a sheet of its own is polished again
+    // whole at each move to another parent.
+    m_icone = new QLabel(this);
     m_icone->setPixmap(Glyphes::pastille(icone, couleurIcone, teinte(couleurIcone, 0.12), 36));
     m_icone->setFixedSize(36, 36);
     haut->addWidget(m_icone);
     haut->addStretch(1);
-    m_puce = new QWidget;
+    contenu()->addLayout(haut);
+    m_haut = haut;
+    m_valeur = new StyledLabel(QString(), StyledLabel::Role::Normal, this);
+    m_valeur->setObjectName(QStringLiteral("kpi-value"));
+    m_valeur->setTaille(17, QFont::Bold);
+    m_valeur->setWordWrap(true);
+    m_valeur->setMaximumHeight(m_valeur->fontMetrics().lineSpacing() * 2 + 2);
+    contenu()->addWidget(m_valeur);
+    m_libelle = new StyledLabel(QString(), StyledLabel::Role::Normal, this);
+    m_libelle->setObjectName(QStringLiteral("kpi-label"));
+    m_libelle->setTaille(10.5, QFont::DemiBold);
+    m_libelle->setWordWrap(true);
+    contenu()->addWidget(m_libelle);
+    m_sousTitre = new StyledLabel(QString(), StyledLabel::Role::Secondaire, this);
+    m_sousTitre->setObjectName(QStringLiteral("kpi-subtitle"));
+    m_sousTitre->setTaille(9);
+    m_sousTitre->hide();
+    contenu()->addWidget(m_sousTitre);
+    contenu()->addStretch(1);
+}
+
+void StatistiqueKpiCard::construirePuce() {
+    m_puce = new QWidget(this);
     m_puce->setObjectName(QStringLiteral("kpi-change"));
     auto* puce = new QHBoxLayout(m_puce);
     puce->setContentsMargins(8, 3, 8, 3);
     puce->setSpacing(4);
-    m_iconePuce = new QLabel;
-    m_textePuce = new QLabel;
+    m_iconePuce = new QLabel(m_puce);
+    m_textePuce = new QLabel(m_puce);
     QFont f = m_textePuce->font();
     f.setPointSizeF(11);
     f.setWeight(QFont::DemiBold);
@@ -51,25 +75,7 @@ StatistiqueKpiCard::StatistiqueKpiCard(Glyphes::Glyphe icone, const QColor& acce
     puce->addWidget(m_iconePuce);
     puce->addWidget(m_textePuce);
     m_puce->hide();
-    haut->addWidget(m_puce);
-    contenu()->addLayout(haut);
-    m_valeur = new StyledLabel;
-    m_valeur->setObjectName(QStringLiteral("kpi-value"));
-    m_valeur->setTaille(17, QFont::Bold);
-    m_valeur->setWordWrap(true);
-    m_valeur->setMaximumHeight(m_valeur->fontMetrics().lineSpacing() * 2 + 2);
-    contenu()->addWidget(m_valeur);
-    m_libelle = new StyledLabel;
-    m_libelle->setObjectName(QStringLiteral("kpi-label"));
-    m_libelle->setTaille(10.5, QFont::DemiBold);
-    m_libelle->setWordWrap(true);
-    contenu()->addWidget(m_libelle);
-    m_sousTitre = new StyledLabel(QString(), StyledLabel::Role::Secondaire);
-    m_sousTitre->setObjectName(QStringLiteral("kpi-subtitle"));
-    m_sousTitre->setTaille(9);
-    m_sousTitre->hide();
-    contenu()->addWidget(m_sousTitre);
-    contenu()->addStretch(1);
+    m_haut->addWidget(m_puce);
 }
 
 StatistiqueKpiCard::Puce StatistiqueKpiCard::puce(const VariationStatistique& variation) {
@@ -97,6 +103,9 @@ void StatistiqueKpiCard::afficher(const QString& libelle, const QString& valeur,
     m_sousTitre->setText(sousTitre);
     m_sousTitre->setVisible(!sousTitre.isEmpty());
     if (variation) {
+        if (!m_puce) {
+            construirePuce();
+        }
         const Puce p = puce(*variation);
         m_iconePuce->setPixmap(Glyphes::pixmap(p.glyphe, p.couleur, 14));
         m_textePuce->setText(p.texte);
@@ -104,7 +113,7 @@ void StatistiqueKpiCard::afficher(const QString& libelle, const QString& valeur,
         m_puce->setStyleSheet(QStringLiteral("#kpi-change { background: %1; border-radius: 10px; }")
                                   .arg(teinte(p.couleur, 0.12).name(QColor::HexArgb)));
         m_puce->show();
-    } else {
+    } else if (m_puce) {
         m_textePuce->clear();
         m_puce->hide();
     }
@@ -123,10 +132,10 @@ QString StatistiqueKpiCard::sousTitre() const {
     return m_sousTitre->text();
 }
 QString StatistiqueKpiCard::textePuce() const {
-    return m_puce->isHidden() ? QString() : m_textePuce->text();
+    return !m_puce || m_puce->isHidden() ? QString() : m_textePuce->text();
 }
 bool StatistiqueKpiCard::puceVisible() const {
-    return !m_puce->isHidden();
+    return m_puce && !m_puce->isHidden();
 }
 
 } // namespace zelvan

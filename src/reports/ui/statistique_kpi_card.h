@@ -7,6 +7,7 @@
 #include <QColor>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace zelvan {
@@ -47,9 +48,14 @@ public:
 
 private:
     QLabel* m_icone;
-    QWidget* m_puce;
-    QLabel* m_iconePuce;
-    QLabel* m_textePuce;
+    // The change chip is made the first time a change is shown: most cards never show one, and
+    // every widget of a page is styled when it first shows, hidden ones included.
+    void construirePuce();
+
+    QHBoxLayout* m_haut = nullptr;
+    QWidget* m_puce = nullptr;
+    QLabel* m_iconePuce = nullptr;
+    QLabel* m_textePuce = nullptr;
     StyledLabel* m_valeur;
     StyledLabel* m_libelle;
     StyledLabel* m_sousTitre;

@@ -65,6 +65,8 @@ QColor couleurStatut(SyncOutboxStatus statut) {
 void SynchronisationOutboxModele::remplacer(const QList<SyncOutboxEvent>& evenements) {
     beginResetModel();
     m_evenements = evenements;
+    m_cartes.clear();
+    m_cartes.resize(m_evenements.size());
     endResetModel();
 }
 
@@ -74,11 +76,15 @@ void SynchronisationOutboxModele::ajouter(const QList<SyncOutboxEvent>& evenemen
     const int debut = static_cast<int>(m_evenements.size());
     beginInsertRows({}, debut, debut + static_cast<int>(evenements.size()) - 1);
     m_evenements += evenements;
+    m_cartes.resize(m_evenements.size());
     endInsertRows();
 }
 
 void SynchronisationOutboxModele::rafraichir() {
     beginResetModel();
+    // The texts follow the language: every card is made again.
+    m_cartes.clear();
+    m_cartes.resize(m_evenements.size());
     endResetModel();
 }
 
@@ -129,6 +135,17 @@ bool SynchronisationOutboxModele::reessayable(const SyncOutboxEvent& e) {
 }
 
 ContenuCarte SynchronisationOutboxModele::contenu(int ligne) const {
+    if (m_cartes.size() != m_evenements.size()) {
+        m_cartes.resize(m_evenements.size());
+    }
+    std::optional<ContenuCarte>& carte = m_cartes[ligne];
+    if (!carte) {
+        carte = construire(ligne);
+    }
+    return *carte;
+}
+
+ContenuCarte SynchronisationOutboxModele::construire(int ligne) const {
     const SyncOutboxEvent& e = m_evenements.at(ligne);
     ContenuCarte c;
     c.titre = e.entityType + QStringLiteral(" · ") + libelleOperation(e.operation);
@@ -170,12 +187,21 @@ SynchronisationOutboxPage::SynchronisationOutboxPage(FileSynchronisation& file, 
     setObjectName(QStringLiteral("synchronisation-outbox-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The frame in the page and its body in the frame before anything fills them: each part
+    // then joins the styled tree once, instead of the whole tree being restyled when the
+    // frame, then the page, takes it in.
     m_cadre = new ZelvanModuleScaffold;
+    layout->addWidget(m_cadre);
+    auto* corps = new QWidget;
+    auto* colonne = new QVBoxLayout(corps);
+    colonne->setContentsMargins(0, 0, 0, 8);
+    m_cadre->setBody(corps);
     m_rafraichir = m_cadre->addAction(QStringLiteral("synchronisation-outbox-refresh"),
                                       Glyphes::icone(G::Actualiser, Qt::white), QStringLiteral("Actualiser"),
                                       [this] { charger(); });
     m_liste = new ModelCardListView(860);
     m_liste->setObjectName(QStringLiteral("synchronisation-outbox-list"));
+    colonne->addWidget(m_liste, 1);
     m_modele = new SynchronisationOutboxModele(this);
     m_liste->setModele(m_modele);
     m_chips = new FilterChips(QStringLiteral("synchronisation-outbox-filtre-"));
@@ -189,14 +215,8 @@ SynchronisationOutboxPage::SynchronisationOutboxPage(FileSynchronisation& file, 
     });
     m_plus = new ZelvanButton(ZelvanButton::Genre::Contour);
     m_plus->setObjectName(QStringLiteral("synchronisation-outbox-plus"));
+    colonne->addWidget(m_plus, 0, Qt::AlignHCenter);
     connect(m_plus, &QPushButton::clicked, this, &SynchronisationOutboxPage::afficherPlus);
-    auto* corps = new QWidget;
-    auto* v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 0, 0, 8);
-    v->addWidget(m_liste, 1);
-    v->addWidget(m_plus, 0, Qt::AlignHCenter);
-    m_cadre->setBody(corps);
-    layout->addWidget(m_cadre);
     connectRetranslation();
     charger();
 }

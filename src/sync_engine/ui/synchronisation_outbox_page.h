@@ -42,7 +42,12 @@ public:
     static bool reessayable(const SyncOutboxEvent& evenement);
 
 private:
+    // The card of each row, made on first use: the list measures every row and paints those it
+    // shows, and a card's texts (its local time, its failure's sentence) cost more than that.
+    ContenuCarte construire(int ligne) const;
+
     QList<SyncOutboxEvent> m_evenements;
+    mutable QList<std::optional<ContenuCarte>> m_cartes;
 };
 
 // The synchronisation queue of the active enterprise and establishment, newest first, one

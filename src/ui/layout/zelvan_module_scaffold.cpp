@@ -102,7 +102,11 @@ void ZelvanModuleScaffold::applyTheme() {
     p.setColor(QPalette::Window, backgroundColor());
     setPalette(p);
     setAutoFillBackground(true);
-    setStyleSheet(ModuleTheme::styleSheet());
+    // Setting the same sheet again would restyle every widget of the page for nothing.
+    const QString feuille = ModuleTheme::styleSheet();
+    if (styleSheet() != feuille) {
+        setStyleSheet(feuille);
+    }
     m_applyingTheme = false;
 }
 
@@ -210,7 +214,12 @@ void ZelvanModuleScaffold::setBody(QWidget* body) {
     if (body) {
         body->setParent(m_bodyArea);
         m_bodyLayout->addWidget(body);
-        body->show();
+        // Hidden only when it was hidden before or the frame shows already; otherwise it shows
+        // with the frame, and showing it now would polish the whole body before its page is
+        // built.
+        if (body->isHidden()) {
+            body->show();
+        }
     }
     if (m_fab) {
         m_fab->raise();

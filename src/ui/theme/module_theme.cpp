@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace zelvan {
 
@@ -17,6 +18,13 @@ QIcon ModuleTheme::backIcon() {
     // and too dark for the blue title bar.
     QIcon icon;
     for (const int size : {24, 48}) {
+        // Every page's title bar has one: drawn once, then taken from the pixmap cache.
+        const QString key = QStringLiteral("zelvan-back-arrow-%1").arg(size);
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached)) {
+            icon.addPixmap(cached);
+            continue;
+        }
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -32,12 +40,19 @@ QIcon ModuleTheme::backIcon() {
         path.lineTo(11 * u, 18 * u);
         painter.drawPath(path);
         painter.end();
+        QPixmapCache::insert(key, pixmap);
         icon.addPixmap(pixmap);
     }
     return icon;
 }
 
 QPalette ModuleTheme::palette() {
+    // The same fixed look for every page: made once.
+    static const QPalette fixe = construirePalette();
+    return fixe;
+}
+
+QPalette ModuleTheme::construirePalette() {
     ColorScheme scheme = ColorScheme::fromSeed(ColorScheme::seedColor, false);
     scheme.primary = QColor::fromRgba(primary);
     scheme.onPrimary = QColor(Qt::white);
@@ -76,6 +91,12 @@ QPalette ModuleTheme::palette() {
 }
 
 QString ModuleTheme::styleSheet() {
+    // One text for every page, so that it is composed once and each frame compares it cheaply.
+    static const QString feuille = construireFeuille();
+    return feuille;
+}
+
+QString ModuleTheme::construireFeuille() {
     const QString blue = css(primary);
     const QString red = css(error);
     const QString r = QString::number(radius);

@@ -48,6 +48,10 @@ struct ModuleTheme {
     static QIcon backIcon();
 
     static QString css(QRgb rgb);
+
+private:
+    static QPalette construirePalette();
+    static QString construireFeuille();
 };
 
 } // namespace zelvan
