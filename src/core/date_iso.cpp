@@ -9,7 +9,8 @@ namespace {
 // "yyyy-MM-ddTHH:mm:ss.zzz" written digit by digit: going through the locale's formatter
 // cost more than the rest of writing a lot's row. Answers nothing for what that formatter
 // writes otherwise (an invalid moment, a year without four digits), which it then writes.
-std::optional<QString> horodatage(const QDateTime& moment) {
+// With `resteMicro` (0..999), its three digits follow the milliseconds.
+std::optional<QString> horodatage(const QDateTime& moment, int resteMicro = -1) {
     if (!moment.isValid())
         return std::nullopt;
     const QDate jour = moment.date();
@@ -17,7 +18,7 @@ std::optional<QString> horodatage(const QDateTime& moment) {
     const int annee = jour.year();
     if (annee < 1000 || annee > 9999)
         return std::nullopt;
-    char16_t texte[23];
+    char16_t texte[26];
     const auto ecrire = [&texte](int debut, int valeur, int chiffres) {
         for (int i = debut + chiffres - 1; i >= debut; --i) {
             texte[i] = static_cast<char16_t>(u'0' + valeur % 10);
@@ -37,7 +38,10 @@ std::optional<QString> horodatage(const QDateTime& moment) {
     ecrire(17, heure.second(), 2);
     texte[19] = u'.';
     ecrire(20, heure.msec(), 3);
-    return QString(reinterpret_cast<const QChar*>(texte), 23);
+    if (resteMicro < 0 || resteMicro > 999)
+        return QString(reinterpret_cast<const QChar*>(texte), 23);
+    ecrire(23, resteMicro, 3);
+    return QString(reinterpret_cast<const QChar*>(texte), 26);
 }
 } // namespace
 
@@ -69,7 +73,11 @@ std::pair<qint64, int> decouper(qint64 microsecondes) {
     }
     return {ms, reste};
 }
+// Every row a write stores carries such a moment: written digit by digit, as `horodatage`
+// does, the formatter only for what it does not write.
 QString avecMicro(const QDateTime& moment, int resteMicro) {
+    if (auto texte = horodatage(moment, resteMicro))
+        return *std::move(texte);
     return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
            QStringLiteral("%1").arg(resteMicro, 3, 10, QLatin1Char('0'));
 }

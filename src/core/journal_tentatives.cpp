@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMutex>
 #include <QSet>
 #include <cmath>
@@ -77,6 +78,48 @@ std::optional<TentativeEnVol> lireEmplacementJournalTentatives(const QByteArray&
     return t;
 }
 
+// A JSON text as a string of the entry: quotes, backslashes and control characters escaped,
+// everything else as UTF-8.
+void ajouterChaineJournalTentatives(QByteArray& texte, const QString& valeur) {
+    texte.append('"');
+    for (const char c : valeur.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            texte.append('\\').append(c);
+        } else if (u < 0x20) {
+            static const char chiffres[] = "0123456789abcdef";
+            texte.append("\\u00").append(chiffres[u >> 4]).append(chiffres[u & 0xf]);
+        } else {
+            texte.append(c);
+        }
+    }
+    texte.append('"');
+}
+
+// The entry's JSON object, its keys in the order the document classes would write them. Built
+// by hand: every write of money writes one, and the document classes cost more than the
+// slot's own write.
+QByteArray texteEntreeJournalTentatives(const TentativeEnVol& tentative) {
+    QByteArray texte;
+    texte.reserve(160);
+    texte.append("{\"articles\":")
+        .append(
+            QByteArray::number(static_cast<double>(tentative.articles), 'g', QLocale::FloatingPointShortest))
+        .append(",\"cle\":");
+    ajouterChaineJournalTentatives(texte, tentative.cle);
+    texte.append(",\"operation\":");
+    ajouterChaineJournalTentatives(texte, tentative.operation);
+    texte.append(",\"total\":");
+    // Not a number nor an infinity has no JSON form: as the document classes, null (which
+    // the reading refuses).
+    if (std::isfinite(tentative.total))
+        texte.append(QByteArray::number(tentative.total, 'g', QLocale::FloatingPointShortest));
+    else
+        texte.append("null");
+    texte.append('}');
+    return texte;
+}
+
 // An absolute path with no empty, "." nor ".." part and no final separator: what the folder
 // objects would clean it to is itself, so that it can be cut and joined as text.
 bool cheminPropreJournalTentatives(const QString& chemin) {
@@ -105,12 +148,7 @@ JournalTentatives JournalTentatives::pourBase(const QString& cheminBase) {
 }
 
 std::optional<int> JournalTentatives::ecrire(const TentativeEnVol& tentative) {
-    const QByteArray texte =
-        QJsonDocument(QJsonObject{{QStringLiteral("operation"), tentative.operation},
-                                  {QStringLiteral("cle"), tentative.cle},
-                                  {QStringLiteral("total"), tentative.total},
-                                  {QStringLiteral("articles"), static_cast<double>(tentative.articles)}})
-            .toJson(QJsonDocument::Compact);
+    const QByteArray texte = texteEntreeJournalTentatives(tentative);
     if (texte.size() > tailleEmplacement - enTeteJournalTentatives) {
         qWarning().noquote() << "[JournalTentatives] Entrée trop longue pour" << tentative.cle;
         return std::nullopt;

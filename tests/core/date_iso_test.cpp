@@ -1,5 +1,6 @@
 #include "core/date_iso.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace zelvan;
@@ -39,6 +40,61 @@ TEST(DateIso, WritesWhatTheFormatterWrites) {
         EXPECT_EQ(DateIso::utc(m), attendu(m, true));
         EXPECT_EQ(DateIso::local(m).isNull(), attendu(m, false).isNull());
     }
+}
+
+// The same for the forms with microseconds, in a zone with summer time: the instants around
+// both changes (the hour that does not exist, the hour that comes twice), before 1970 and
+// at the edges of the four-digit year.
+TEST(DateIso, WritesMicrosecondsAsTheFormatterWrites) {
+    const QByteArray ancien = qgetenv("TZ");
+    const bool avait = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Paris");
+    tzset();
+    const auto formatteur = [](qint64 micros, bool utc) {
+        qint64 ms = micros / 1000;
+        qint64 reste = micros % 1000;
+        if (reste < 0) {
+            reste += 1000;
+            --ms;
+        }
+        const QDateTime m =
+            utc ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime::fromMSecsSinceEpoch(ms);
+        return m.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+               QStringLiteral("%1").arg(reste, 3, 10, QLatin1Char('0')) +
+               (utc ? QStringLiteral("Z") : QString());
+    };
+    const auto micros = [](int a, int mo, int j, int h, int mi, int s, int ms, int us) {
+        return QDateTime(QDate(a, mo, j), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch() * 1000 + us;
+    };
+    const QList<qint64> instants{
+        micros(2025, 3, 30, 0, 59, 59, 999, 999),
+        micros(2025, 3, 30, 1, 0, 0, 0, 0),
+        micros(2025, 10, 26, 0, 30, 0, 5, 7),
+        micros(2025, 10, 26, 1, 30, 0, 5, 7),
+        micros(2026, 12, 15, 5, 30, 0, 123, 456),
+        micros(1969, 12, 31, 23, 59, 59, 999, 999) + 1,
+        -1,
+        micros(1000, 1, 1, 0, 0, 0, 0, 1),
+        micros(9999, 12, 31, 21, 0, 0, 0, 0),
+        micros(999, 12, 31, 12, 0, 0, 0, 9),
+    };
+    for (const qint64 instant : instants) {
+        SCOPED_TRACE(instant);
+        EXPECT_EQ(DateIso::localMicro(instant), formatteur(instant, false));
+        EXPECT_EQ(DateIso::utcMicro(instant), formatteur(instant, true));
+    }
+    // Both instants of the hour that comes twice keep their own text.
+    EXPECT_EQ(DateIso::localMicro(micros(2025, 10, 26, 0, 30, 0, 5, 7)),
+              QStringLiteral("2025-10-26T02:30:00.005007"));
+    EXPECT_EQ(DateIso::localMicro(micros(2025, 10, 26, 1, 30, 0, 5, 7)),
+              QStringLiteral("2025-10-26T02:30:00.005007"));
+    EXPECT_EQ(DateIso::localMicro(micros(2025, 3, 30, 1, 0, 0, 0, 0)),
+              QStringLiteral("2025-03-30T03:00:00.000000"));
+    if (avait)
+        qputenv("TZ", ancien);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(DateIso, ReadsWhatItWritesAndCommonForms) {

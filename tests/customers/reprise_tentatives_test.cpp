@@ -13,8 +13,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace zelvan;
 
@@ -227,6 +229,43 @@ TEST_F(RepriseTentativesTest, ASaleRecordedOrRefusedLeavesNoEntryAndOneInFlightI
         journal.ecrire(TentativeEnVol{TentativeEnVol::vente, QStringLiteral("VTE-LIBRE"), 1, 1});
     ASSERT_TRUE(libre);
     journal.retirer(*libre);
+}
+
+// An entry reads back as it was written, whatever its key holds: quotes, backslashes, control
+// characters and letters beyond ASCII, fractional and large totals; a total with no number
+// form is written, and read as unreadable.
+TEST(JournalTentativesEntrees, ReadBackWhatWasWrittenWhateverTheKeyHolds) {
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    JournalTentatives journal(dossier.path());
+    const QList<TentativeEnVol> cas{
+        {TentativeEnVol::vente, QStringLiteral("VTE-20260315-0001"), 12000, 3},
+        {TentativeEnVol::paiementCreance, QStringLiteral("PCR-\"a\\b\"\t\n\u0001-é€"), 0.1 + 0.2, 0},
+        {TentativeEnVol::acompte, QStringLiteral("ACP-1"), -1999999999999.99, 0},
+        {TentativeEnVol::achat, QStringLiteral("ACH-1"), 1e-7, 4'000'000'000LL},
+    };
+    for (const TentativeEnVol& t : cas) {
+        SCOPED_TRACE(t.cle.toStdString());
+        const auto emplacement = journal.ecrire(t);
+        ASSERT_TRUE(emplacement);
+        const auto entrees = journal.entrees();
+        ASSERT_EQ(entrees.size(), 1);
+        ASSERT_TRUE(entrees.at(0).tentative);
+        const TentativeEnVol& lue = *entrees.at(0).tentative;
+        EXPECT_EQ(lue.operation, t.operation);
+        EXPECT_EQ(lue.cle, t.cle);
+        EXPECT_EQ(lue.total, t.total);
+        EXPECT_EQ(lue.articles, t.articles);
+        journal.retirer(*emplacement);
+        EXPECT_TRUE(journal.entrees().isEmpty());
+    }
+    const auto infini = journal.ecrire(TentativeEnVol{TentativeEnVol::vente, QStringLiteral("VTE-INF"),
+                                                      std::numeric_limits<double>::infinity(), 1});
+    ASSERT_TRUE(infini);
+    const auto entrees = journal.entrees();
+    ASSERT_EQ(entrees.size(), 1);
+    EXPECT_FALSE(entrees.at(0).tentative);
+    journal.retirer(*infini);
 }
 
 // The sale scenario driver dies at a sync of the write-ahead log during a credit sale's

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zelvan;
 using Json = nlohmann::ordered_json;
@@ -60,6 +61,24 @@ TEST(SyncIdGenerator, MakesDistinctVersionFourIdentifiersAfterTheKind) {
     }
     EXPECT_EQ(vus.size(), 200);
     EXPECT_TRUE(SyncIdGenerator::generate(QStringLiteral("batch")).startsWith(QStringLiteral("batch-")));
+    // Drawn on two threads at once, past several draws of the generator each: still distinct.
+    QList<QString> autres[2];
+    std::thread t1([&] {
+        for (int i = 0; i < 200; ++i)
+            autres[0] << SyncIdGenerator::generate(QStringLiteral("stock-adjustment"));
+    });
+    std::thread t2([&] {
+        for (int i = 0; i < 200; ++i)
+            autres[1] << SyncIdGenerator::generate(QStringLiteral("stock-adjustment"));
+    });
+    t1.join();
+    t2.join();
+    for (const auto& liste : autres)
+        for (const QString& id : liste) {
+            ASSERT_TRUE(forme.match(id).hasMatch()) << id.toStdString();
+            vus.insert(id);
+        }
+    EXPECT_EQ(vus.size(), 600);
 }
 
 TEST(SyncEntityRegistry, ProductCarriesHalfUnitSalesButNotTheLocalTwin) {
