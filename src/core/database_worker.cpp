@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -44,16 +45,14 @@ void DatabaseWorker::poster(TacheBase tache) {
     empiler(std::move(tache), false);
 }
 
-// The record is moved once, into the queue: the lock is held for that move alone.
+// The record is moved once, into its place in the queue: the lock is held for that move alone.
 void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     bool enFile = false;
     bool reveiller = false;
-    // Made before the lock, so that only its move into the queue is done under it.
-    Entree entree{std::move(tache), marqueur};
     {
         std::lock_guard lock(m_mutex);
-        if (!m_suspendu || marqueur) {
-            m_file.push_back(std::move(entree));
+        if (!m_suspendu.load(std::memory_order_relaxed) || marqueur) {
+            m_file.emplace_back(std::move(tache), marqueur);
             enFile = true;
             // A worker busy with the tasks before this one takes it without being woken.
             reveiller = m_endormi;
@@ -69,7 +68,7 @@ void DatabaseWorker::empiler(TacheBase&& tache, bool marqueur) {
     }
     // Refused here rather than behind the maintenance, which may be the task running now: the
     // sender hears of it at once.
-    executerTache(entree.tache, true);
+    executerTache(tache, true);
 }
 
 void DatabaseWorker::attendreInactivite() {
@@ -92,7 +91,7 @@ std::optional<TacheAbandonneeException::Raison> DatabaseWorker::abandonTacheCour
 
 void DatabaseWorker::suspendre() {
     std::lock_guard lock(m_mutex);
-    m_suspendu = true;
+    m_suspendu.store(true, std::memory_order_release);
 }
 
 void DatabaseWorker::attendreTacheEnCours() {
@@ -108,14 +107,13 @@ void DatabaseWorker::attendreTacheEnCours() {
 void DatabaseWorker::reprendre() {
     {
         std::lock_guard lock(m_mutex);
-        m_suspendu = false;
+        m_suspendu.store(false, std::memory_order_release);
     }
     m_reveil.notify_all();
 }
 
 bool DatabaseWorker::estSuspendu() const {
-    std::lock_guard lock(m_mutex);
-    return m_suspendu;
+    return m_suspendu.load(std::memory_order_acquire);
 }
 
 void DatabaseWorker::executerTache(TacheBase& tache, bool refusee) {
@@ -159,19 +157,42 @@ void DatabaseWorker::cederTachesEnAttente() {
         ~Fin() { t_enCession = false; }
     } fin;
     std::unique_lock lock(m_mutex);
-    for (std::size_t restantes = m_file.size(); restantes > 0 && !m_file.empty(); --restantes) {
-        // What waits for the end of the tasks before it keeps its place behind the running one.
+    // What is posted during the cession waits for the next one.
+    std::size_t restantes = m_file.size();
+    lock.unlock();
+    // First the rest of the running task's batch, which was posted before everything still in
+    // the senders' queue, then that queue. What waits for the end of the tasks before it (an
+    // idle marker) keeps its place behind the running one, and so does everything after it.
+    while (!m_lot.empty()) {
+        if (m_lot.front().marqueur) {
+            return;
+        }
+        executerEnPlace(*m_lot.detacher());
+    }
+    // Taken one at a time: the running task's place is in the batch's buffer, which must not
+    // change hands nor take new entries until that task is over.
+    lock.lock();
+    for (; restantes > 0 && !m_file.empty(); --restantes) {
         if (m_file.front().marqueur) {
             break;
         }
         {
             TacheBase tache = m_file.extraire().tache;
-            const bool refusee = m_suspendu;
             lock.unlock();
-            executerTache(tache, refusee);
+            executerTache(tache, m_suspendu.load(std::memory_order_acquire));
         }
         lock.lock();
     }
+}
+
+void DatabaseWorker::executerEnPlace(Entree& entree) {
+    struct Detruire {
+        Entree& entree;
+        // Outside the lock: what the task captured may post again.
+        ~Detruire() { std::destroy_at(&entree); }
+    } detruire{entree};
+    // Queued before a maintenance began and not started yet: refused as the new ones are.
+    executerTache(entree.tache, !entree.marqueur && m_suspendu.load(std::memory_order_acquire));
 }
 
 namespace {
@@ -188,9 +209,10 @@ void DatabaseWorker::boucle() {
             m_endormi = true;
             // A burst's buffer is given back once the worker has stayed idle a while, not
             // between two bursts close together, which would each grow it again.
-            if (m_file.capacite() > kCapaciteFileGardee &&
+            if (std::max(m_file.capacite(), m_lot.capacite()) > kCapaciteFileGardee &&
                 !m_reveil.wait_for(lock, kInactiviteAvantRestitution, tacheArrivee)) {
                 m_file.liberer();
+                m_lot.liberer();
             }
             m_reveil.wait(lock, tacheArrivee);
             m_endormi = false;
@@ -198,15 +220,13 @@ void DatabaseWorker::boucle() {
         if (m_file.empty()) {
             return;
         }
-        {
-            Entree entree = m_file.extraire();
-            TacheBase& tache = entree.tache;
-            // Queued before a maintenance began and not started yet: refused as the new ones are.
-            const bool refusee = m_suspendu && !entree.marqueur;
-            m_tacheEnCours = true;
-            lock.unlock();
-            executerTache(tache, refusee);
-            // Destroyed at the end of this block, outside the lock: what it captured may post again.
+        // Everything posted so far, taken in one go: the senders' queue gets the batch's empty
+        // buffer back, and the lock is not taken again until the batch has run.
+        m_lot.swap(m_file);
+        m_tacheEnCours = true;
+        lock.unlock();
+        while (!m_lot.empty()) {
+            executerEnPlace(*m_lot.detacher());
         }
         lock.lock();
         m_tacheEnCours = false;

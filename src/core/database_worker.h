@@ -3,12 +3,15 @@
 #include "core/tache_base.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -37,54 +40,99 @@ namespace zelvan {
 // worker's, so that a burst paid the allocator, and the cross-thread frees, as much as the
 // queue itself; the ring allocates only when it grows, and gives a large buffer back only
 // when told to (the worker does once it has stayed idle).
+//
+// Its places are raw storage: an entry is constructed into its place and destroyed when it
+// leaves, never assigned over a former one. Assigning reads the place first (a moved-from
+// record still has fields to release), and a place was last written by the other thread: the
+// sender would wait for that memory at every task, where a construction only writes it.
 template <typename T> class FileCirculaire {
 public:
+    FileCirculaire() = default;
+    FileCirculaire(const FileCirculaire&) = delete;
+    FileCirculaire& operator=(const FileCirculaire&) = delete;
+    ~FileCirculaire() {
+        while (!empty()) {
+            pop_front();
+        }
+    }
+
     bool empty() const { return m_taille == 0; }
     std::size_t size() const { return m_taille; }
-    std::size_t capacite() const { return m_cases.size(); }
-    T& front() { return m_cases[m_debut]; }
-    // The front entry is left as a default one (its record was moved out, or is dropped here).
+    std::size_t capacite() const { return m_capacite; }
+    T& front() { return *place(m_debut); }
+    // The entry `rang` places behind the front (below `size()`).
+    T& operator[](std::size_t rang) { return *place((m_debut + rang) & (m_capacite - 1)); }
     void pop_front() {
-        m_cases[m_debut] = T{};
-        m_debut = (m_debut + 1) & (m_cases.size() - 1);
-        --m_taille;
+        std::destroy_at(place(m_debut));
+        avancer();
     }
-    // Moves the front entry out and drops it from the queue. The slot is left as the move
-    // leaves it (a moved-from record holds no work), and the next entry written there replaces
-    // it: nothing is constructed nor written for it under the queue's lock.
+    // Moves the front entry out and drops it from the queue.
     T extraire() {
-        T valeur = std::move(m_cases[m_debut]);
-        m_debut = (m_debut + 1) & (m_cases.size() - 1);
-        --m_taille;
+        T* entree = place(m_debut);
+        T valeur = std::move(*entree);
+        std::destroy_at(entree);
+        avancer();
         return valeur;
     }
-    void push_back(T&& valeur) {
-        if (m_taille == m_cases.size()) {
+    // Drops the front entry from the queue without moving nor destroying it: it stays in its
+    // place for the caller to use, then destroy (std::destroy_at), before anything is added to
+    // the queue, which may wrap round onto that place, grow, or hand its buffer over.
+    T* detacher() {
+        T* entree = place(m_debut);
+        avancer();
+        return entree;
+    }
+    template <typename... Arguments> void emplace_back(Arguments&&... arguments) {
+        if (m_taille == m_capacite) {
             grandir();
         }
-        m_cases[(m_debut + m_taille) & (m_cases.size() - 1)] = std::move(valeur);
+        std::construct_at(place((m_debut + m_taille) & (m_capacite - 1)),
+                          std::forward<Arguments>(arguments)...);
         ++m_taille;
+    }
+    void push_back(T&& valeur) { emplace_back(std::move(valeur)); }
+    // Exchanges the two queues' entries and buffers, without moving an entry.
+    void swap(FileCirculaire& autre) noexcept {
+        m_cases.swap(autre.m_cases);
+        std::swap(m_capacite, autre.m_capacite);
+        std::swap(m_debut, autre.m_debut);
+        std::swap(m_taille, autre.m_taille);
     }
     // Gives the buffer back when the queue is empty.
     void liberer() {
         if (m_taille == 0) {
-            std::vector<T>().swap(m_cases);
+            m_cases.reset();
+            m_capacite = 0;
             m_debut = 0;
         }
     }
 
 private:
+    struct alignas(T) Case {
+        std::byte octets[sizeof(T)];
+    };
+
+    T* place(std::size_t position) { return std::launder(reinterpret_cast<T*>(m_cases[position].octets)); }
+    void avancer() {
+        m_debut = (m_debut + 1) & (m_capacite - 1);
+        --m_taille;
+    }
     void grandir() {
-        // A power of two, so that a position wraps with a mask.
-        std::vector<T> cases(m_cases.empty() ? 16 : 2 * m_cases.size());
+        // A power of two, so that a position wraps with a mask. Left unwritten until used.
+        const std::size_t capacite = m_capacite == 0 ? 16 : 2 * m_capacite;
+        auto cases = std::make_unique_for_overwrite<Case[]>(capacite);
         for (std::size_t i = 0; i < m_taille; ++i) {
-            cases[i] = std::move(m_cases[(m_debut + i) & (m_cases.size() - 1)]);
+            T* ancienne = place((m_debut + i) & (m_capacite - 1));
+            std::construct_at(std::launder(reinterpret_cast<T*>(cases[i].octets)), std::move(*ancienne));
+            std::destroy_at(ancienne);
         }
-        m_cases.swap(cases);
+        m_cases = std::move(cases);
+        m_capacite = capacite;
         m_debut = 0;
     }
 
-    std::vector<T> m_cases;
+    std::unique_ptr<Case[]> m_cases;
+    std::size_t m_capacite = 0;
     std::size_t m_debut = 0;
     std::size_t m_taille = 0;
 };
@@ -135,7 +183,8 @@ public:
     // The maintenance's hold. From `suspendre` on, tasks are refused with
     // TacheAbandonneeException::Raison::Maintenance, those already queued included as they
     // come up; `attendreTacheEnCours` returns once none is running (at once on the worker
-    // itself, whose running task is the caller); `reprendre` lets tasks run again.
+    // itself, whose running task is the caller), the tasks the worker had already taken along
+    // with the running one being refused before it returns; `reprendre` lets tasks run again.
     void suspendre();
     void attendreTacheEnCours();
     void reprendre();
@@ -158,21 +207,40 @@ private:
         // The idle marker passes a maintenance's hold.
         bool marqueur = false;
     };
+    static_assert(std::is_nothrow_move_constructible_v<Entree>);
     void boucle();
+    // Runs (or refuses) an entry the worker took, where it lies, then destroys it.
+    void executerEnPlace(Entree& entree);
     void empiler(TacheBase&& tache, bool marqueur);
     static void executerTache(TacheBase& tache, bool refusee);
 
+    // The members are grouped by who writes them: two threads writing one cache line each at
+    // every task would hand the line to each other every time.
+    static constexpr std::size_t kLigneCache = 64;
+
+    // What a sender writes at every task, under the lock.
     mutable std::mutex m_mutex;
     std::condition_variable m_reveil;
-    std::condition_variable m_tacheFinie;
+    // What the senders post to.
     FileCirculaire<Entree> m_file;
     bool m_arret = false;
-    bool m_suspendu = false;
-    bool m_tacheEnCours = false;
-    // The worker waits for a task (so a new one must wake it); how many wait for the running
-    // task's end. Both read under the lock, so that no notification is sent for nobody.
+    // The worker waits for a task (so a new one must wake it); a batch is being run, which
+    // the maintenance waits for the end of (the tasks of it that come up after the hold are
+    // only refused); how many wait for that end. Read under the lock, so that no
+    // notification is sent for nobody.
     bool m_endormi = false;
+    bool m_tacheEnCours = false;
     int m_attentesFinTache = 0;
+
+    // Read by both threads at every task, seldom written: as each task comes up, without the
+    // lock, so that a maintenance that begins in the middle of a batch refuses the rest of it.
+    alignas(kLigneCache) std::atomic<bool> m_suspendu{false};
+
+    // The worker's own: the entries it took from `m_file` in one go, run one after the other
+    // without the lock, each in its place (so nothing is added to it before the batch is
+    // done). Every entry here was posted before every entry still in `m_file`.
+    alignas(kLigneCache) FileCirculaire<Entree> m_lot;
+    std::condition_variable m_tacheFinie;
     std::thread m_thread;
     std::thread::id m_id;
 };

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -297,14 +298,19 @@ TEST(DatabaseWorker, ItsQueueKeepsTheOrderOfPostingAcrossWrapsAndGrowths) {
             file.push_back(suivant++);
         }
     };
-    // Both ways out, the entry moved out or dropped, in turn.
+    // The three ways out in turn: the entry moved out, read then dropped, or left in its place
+    // for the caller.
     const auto sortir = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            if (i % 2 == 0) {
+            if (i % 3 == 0) {
                 sortis << file.extraire();
-            } else {
+            } else if (i % 3 == 1) {
                 sortis << file.front();
                 file.pop_front();
+            } else {
+                int* enPlace = file.detacher();
+                sortis << *enPlace;
+                std::destroy_at(enPlace);
             }
         }
     };
@@ -330,6 +336,32 @@ TEST(DatabaseWorker, ItsQueueKeepsTheOrderOfPostingAcrossWrapsAndGrowths) {
     pousser(3);
     sortir(3);
     EXPECT_EQ(sortis.back(), suivant - 1) << "usable again after its buffer was given back";
+}
+
+// Its places are raw storage: every entry that goes in is destroyed exactly once, whichever way
+// it leaves, through a growth, or with the queue itself.
+TEST(DatabaseWorker, ItsQueueDestroysEveryEntryOnceWhateverWayItLeaves) {
+    const auto partage = std::make_shared<int>(7);
+    {
+        FileCirculaire<std::shared_ptr<int>> file;
+        for (int i = 0; i < 12; ++i) {
+            file.push_back(std::shared_ptr<int>(partage));
+        }
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(*file.extraire(), 7);
+        }
+        // Wrapped round the end of the first buffer, then grown twice.
+        for (int i = 0; i < 40; ++i) {
+            file.emplace_back(partage);
+        }
+        EXPECT_EQ(partage.use_count(), 1 + 42);
+        file.pop_front();
+        std::shared_ptr<int>* enPlace = file.detacher();
+        EXPECT_EQ(partage.use_count(), 1 + 41) << "left in its place, not destroyed";
+        std::destroy_at(enPlace);
+        EXPECT_EQ(partage.use_count(), 1 + 40);
+    }
+    EXPECT_EQ(partage.use_count(), 1) << "the entries left are destroyed with the queue";
 }
 
 // A burst posted while the worker is held runs whole and in order once it is released, records
@@ -363,5 +395,135 @@ TEST(DatabaseWorker, ABurstPostedWhileTheWorkerIsBusyRunsInOrder) {
     ASSERT_EQ(ordre.size(), 5000);
     for (int i = 0; i < 5000; ++i) {
         ASSERT_EQ(ordre.at(i), i);
+    }
+}
+
+namespace {
+
+// Holds a worker's thread until released, so that what is posted meanwhile is taken in one go
+// once it is.
+struct BarriereWorker {
+    std::promise<void> ouverte;
+    std::shared_future<void> attente = ouverte.get_future().share();
+    void poser(DatabaseWorker& worker) {
+        worker.poster([attente = attente] { attente.wait(); });
+    }
+    void ouvrir() { ouverte.set_value(); }
+};
+
+} // namespace
+
+// A long task that lets the queued ones through runs the rest of the batch it was taken with,
+// then what was posted since, in the order of posting; what is posted during the cession runs
+// after the long task.
+TEST(DatabaseWorker, ALongTaskLetsThroughWhatWasQueuedBeforeItInOrderAndNothingPostedAfter) {
+    const struct {
+        const char* nom;
+        // Posted behind the long task before it starts (taken with it), and while it runs.
+        int avecElle;
+        int pendant;
+    } cas[] = {
+        {"only tasks posted while it runs", 0, 2},
+        {"only tasks taken with it", 2, 0},
+        {"both", 2, 1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DatabaseWorker worker;
+        std::mutex verrou;
+        QStringList ordre;
+        const auto noter = [&](const QString& texte) {
+            std::lock_guard garde(verrou);
+            ordre << texte;
+        };
+        const auto courte = [&](const QString& nom) {
+            return [&, nom] {
+                noter(nom);
+                // The first one posts from inside the cession: it waits for the long task's end.
+                if (nom == QStringLiteral("q1")) {
+                    worker.poster([&] { noter(QStringLiteral("postée pendant la cession")); });
+                }
+            };
+        };
+        BarriereWorker barriere;
+        barriere.poser(worker);
+        std::promise<void> commencee;
+        std::promise<void> suite;
+        worker.poster([&, attente = suite.get_future().share()] {
+            noter(QStringLiteral("longue début"));
+            commencee.set_value();
+            attente.wait();
+            worker.cederTachesEnAttente();
+            noter(QStringLiteral("longue fin"));
+        });
+        int numero = 0;
+        QStringList attendu{QStringLiteral("longue début")};
+        for (int i = 0; i < c.avecElle; ++i) {
+            const QString nom = QStringLiteral("q%1").arg(++numero);
+            worker.poster(courte(nom));
+            attendu << nom;
+        }
+        barriere.ouvrir();
+        commencee.get_future().wait();
+        for (int i = 0; i < c.pendant; ++i) {
+            const QString nom = QStringLiteral("q%1").arg(++numero);
+            worker.poster(courte(nom));
+            attendu << nom;
+        }
+        suite.set_value();
+        worker.attendreInactivite();
+        attendu << QStringLiteral("postée pendant la cession");
+        attendu.insert(attendu.size() - 1, QStringLiteral("longue fin"));
+        std::lock_guard garde(verrou);
+        EXPECT_EQ(ordre, attendu);
+    }
+}
+
+// A maintenance that begins while the worker is inside a batch of tasks, from another thread or
+// from the running task itself: the rest of the batch is refused with its reason, none of it
+// runs, and the wait for the running task returns only once the worker has let go of it.
+TEST(DatabaseWorker, AMaintenanceBegunInTheMiddleOfABatchRefusesTheRestOfIt) {
+    using Raison = TacheAbandonneeException::Raison;
+    for (const bool depuisLeWorker : {false, true}) {
+        SCOPED_TRACE(depuisLeWorker ? "held by the running task" : "held from another thread");
+        DatabaseWorker worker;
+        std::atomic<int> executees{0};
+        std::atomic<int> refusees{0};
+        BarriereWorker barriere;
+        barriere.poser(worker);
+        std::promise<void> commencee;
+        std::promise<void> suite;
+        worker.poster([&, attente = suite.get_future().share()] {
+            commencee.set_value();
+            attente.wait();
+            if (depuisLeWorker) {
+                worker.suspendre();
+                worker.attendreTacheEnCours();
+            }
+        });
+        for (int i = 0; i < 3; ++i) {
+            TacheBase tache;
+            tache.travail = [&] { ++executees; };
+            tache.nonExecutee = [&](Raison raison) {
+                EXPECT_EQ(raison, Raison::Maintenance);
+                ++refusees;
+            };
+            worker.poster(std::move(tache));
+        }
+        barriere.ouvrir();
+        commencee.get_future().wait();
+        if (!depuisLeWorker) {
+            worker.suspendre();
+        }
+        suite.set_value();
+        if (!depuisLeWorker) {
+            worker.attendreTacheEnCours();
+            EXPECT_EQ(refusees, 3) << "refused before the maintenance goes on";
+        }
+        worker.attendreInactivite();
+        EXPECT_EQ(refusees, 3);
+        EXPECT_EQ(executees, 0);
+        worker.reprendre();
+        EXPECT_EQ(worker.executer([] { return 7; }), 7);
     }
 }
