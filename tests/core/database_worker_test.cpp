@@ -471,6 +471,10 @@ TEST(DatabaseWorker, ALongTaskLetsThroughWhatWasQueuedBeforeItInOrderAndNothingP
             attendu << nom;
         }
         suite.set_value();
+        // The first wait's marker may be queued before the task that q1 posts from inside the
+        // cession, so that task can still be waiting when it returns; it is queued by then
+        // (the cession ends before the marker can run), so a second wait covers it.
+        worker.attendreInactivite();
         worker.attendreInactivite();
         attendu << QStringLiteral("postée pendant la cession");
         attendu.insert(attendu.size() - 1, QStringLiteral("longue fin"));

@@ -2,6 +2,7 @@
 
 #include "ui/layout/card.h"
 #include "ui/layout/responsive_grid.h"
+#include "ui/layout/surface_en_cache.h"
 #include "ui/lists/filter_chips.h"
 #include "ui/page.h"
 #include "ui/theme/glyphes.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -166,32 +166,13 @@ void IndicateurInventaireCarte::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
     };
     QPainter p(this);
-    // The surface is drawn once per size, colour and focus, then copied: the dashboard's cards
-    // are painted again whenever anything above the lines changes, and filling and stroking two
-    // antialiased rounded shapes costs several times the copy.
-    const qreal ratio = devicePixelRatioF();
-    const QSize taille = QSizeF(size() * ratio).toSize();
-    if (taille.isEmpty() || static_cast<qint64>(taille.width()) * taille.height() > 1'000'000) {
-        dessiner(p);
-        return;
-    }
-    const QString cle = QStringLiteral("zelvan-indicateur-%1x%2-%3-%4-%5")
-                            .arg(width())
-                            .arg(height())
-                            .arg(m_couleur.isValid() ? m_couleur.rgba() : 0u, 0, 16)
-                            .arg(focus ? 1 : 0)
-                            .arg(ratio);
-    QPixmap surface;
-    if (!QPixmapCache::find(cle, &surface)) {
-        surface = QPixmap(taille);
-        surface.setDevicePixelRatio(ratio);
-        surface.fill(Qt::transparent);
-        QPainter peintre(&surface);
-        dessiner(peintre);
-        peintre.end();
-        QPixmapCache::insert(cle, surface);
-    }
-    p.drawPixmap(0, 0, surface);
+    // Drawn once per size, colour and focus, then copied: the dashboard's cards are painted again
+    // whenever anything above the lines changes.
+    peindreDepuisCache(p, *this,
+                       QStringLiteral("zelvan-indicateur-%1-%2")
+                           .arg(m_couleur.isValid() ? m_couleur.rgba() : 0u, 0, 16)
+                           .arg(focus ? 1 : 0),
+                       1'000'000, dessiner);
 }
 
 void IndicateurInventaireCarte::mouseReleaseEvent(QMouseEvent* event) {

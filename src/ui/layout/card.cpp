@@ -1,10 +1,9 @@
 #include "ui/layout/card.h"
 
 #include "ui/forms/form_style.h"
+#include "ui/layout/surface_en_cache.h"
 
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace zelvan {
@@ -66,35 +65,17 @@ void Card::paintEvent(QPaintEvent*) {
     const QColor fond = m_fond.isValid() ? m_fond : FormStyle::surface(FormStyle::palettePour(this));
     const QColor bordure =
         m_bordure.isValid() ? m_bordure : FormStyle::primaire(FormStyle::palettePour(this));
-    const qreal ratio = devicePixelRatioF();
-    const QSize taille = QSizeF(size() * ratio).toSize();
     QPainter p(this);
-    if (static_cast<qint64>(taille.width()) * taille.height() > kPixelsCopieMax) {
-        dessinerSurface(p, rect(), fond, bordure, m_rayon, m_ombre);
-        return;
-    }
-    // The surface is drawn once per size, colours, radius and shadow, then copied: stroking an
-    // antialiased rounded border costs far more than copying it, and a page repaints its cards
-    // whenever anything in it changes.
-    const QString cle = QStringLiteral("zelvan-card-%1x%2-%3-%4-%5-%6-%7")
-                            .arg(width())
-                            .arg(height())
-                            .arg(fond.rgba(), 0, 16)
-                            .arg(bordure.rgba(), 0, 16)
-                            .arg(m_rayon)
-                            .arg(m_ombre ? 1 : 0)
-                            .arg(ratio);
-    QPixmap surface;
-    if (!QPixmapCache::find(cle, &surface)) {
-        surface = QPixmap(taille);
-        surface.setDevicePixelRatio(ratio);
-        surface.fill(Qt::transparent);
-        QPainter peintre(&surface);
-        dessinerSurface(peintre, rect(), fond, bordure, m_rayon, m_ombre);
-        peintre.end();
-        QPixmapCache::insert(cle, surface);
-    }
-    p.drawPixmap(0, 0, surface);
+    // Drawn once per size, colours, radius and shadow, then copied.
+    peindreDepuisCache(p, *this,
+                       QStringLiteral("zelvan-card-%1-%2-%3-%4")
+                           .arg(fond.rgba(), 0, 16)
+                           .arg(bordure.rgba(), 0, 16)
+                           .arg(m_rayon)
+                           .arg(m_ombre ? 1 : 0),
+                       kPixelsCopieMax, [&](QPainter& peintre) {
+                           dessinerSurface(peintre, rect(), fond, bordure, m_rayon, m_ombre);
+                       });
 }
 
 } // namespace zelvan
