@@ -8,9 +8,11 @@
 #include <QFuture>
 #include <QPromise>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace zelvan {
 
@@ -59,6 +61,9 @@ public:
         tache.echeance = scope.deadline;
         tache.annulation = scope.cancellation;
         tache.travail = [this, promesse, scope, operation = std::move(operation)]() mutable {
+            std::exception_ptr echec;
+            [[maybe_unused]] std::optional<std::conditional_t<std::is_void_v<Resultat>, bool, Resultat>>
+                resultat;
             try {
                 if (!m_initialise) {
                     if (m_initialisation)
@@ -71,24 +76,27 @@ public:
                         verifierAvantCommit(scope);
                     });
                 } else {
-                    std::optional<Resultat> resultat;
                     m_store.operation([&] {
                         resultat.emplace(operation());
                         verifierAvantCommit(scope);
                     });
-                    promesse->addResult(std::move(*resultat));
                 }
             } catch (...) {
-                promesse->setException(std::current_exception());
+                echec = std::current_exception();
             }
-            // The slot first: whoever the result wakes may submit again at once, or destroy
-            // the queue, so nothing of `this` is touched once the future is finished.
+            // The slot first: a result or a failure already wakes whoever waits for it, who may
+            // submit again at once or destroy the queue, so nothing of `this` is touched after.
             m_pending.fetch_sub(1);
+            if (echec) {
+                promesse->setException(echec);
+            } else if constexpr (!std::is_void_v<Resultat>) {
+                promesse->addResult(std::move(*resultat));
+            }
             promesse->finish();
         };
         tache.nonExecutee = [this, promesse](TacheAbandonneeException::Raison raison) {
-            promesse->setException(std::make_exception_ptr(TacheAbandonneeException(raison)));
             m_pending.fetch_sub(1);
+            promesse->setException(std::make_exception_ptr(TacheAbandonneeException(raison)));
             promesse->finish();
         };
         m_worker.poster(std::move(tache));
