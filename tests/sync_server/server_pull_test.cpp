@@ -1,6 +1,7 @@
 #include "support_serveur.h"
 
 #include "core/zelvan_exception.h"
+#include "support/lecture_variant.h"
 #include "sync/lan_http_failure.h"
 #include "sync/sync_wire.h"
 
@@ -41,38 +42,6 @@ std::optional<QString> codeDe(const std::function<void()>& appel) {
         return e.code();
     }
     return std::nullopt;
-}
-
-// Equal values of the same types all the way down: a qint64 that became a double (or the
-// reverse) compares equal as a QVariant, and would go unseen.
-bool memeLecture(const QVariant& a, const QVariant& b) {
-    if (a.typeId() != b.typeId())
-        return false;
-    if (a.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap ma = a.toMap();
-        const QVariantMap mb = b.toMap();
-        if (ma.keys() != mb.keys())
-            return false;
-        for (auto it = ma.cbegin(); it != ma.cend(); ++it) {
-            if (!memeLecture(it.value(), mb.value(it.key())))
-                return false;
-        }
-        return true;
-    }
-    if (a.typeId() == QMetaType::QVariantList) {
-        const QVariantList la = a.toList();
-        const QVariantList lb = b.toList();
-        if (la.size() != lb.size())
-            return false;
-        for (qsizetype i = 0; i < la.size(); ++i) {
-            if (!memeLecture(la[i], lb[i]))
-                return false;
-        }
-        return true;
-    }
-    if (a.typeId() == QMetaType::Double)
-        return std::signbit(a.toDouble()) == std::signbit(b.toDouble()) && a.toDouble() == b.toDouble();
-    return a == b;
 }
 
 } // namespace
@@ -177,48 +146,33 @@ TEST(ServerPull, AChangeCarriesTheValuesItsStoredPayloadReadsAs) {
     }
 }
 
+// A page ends before it passes the reply's cap, and the cap counts the bytes the reply writes:
+// a text of accented letters weighs two bytes a letter, and a page of them ends before the cap
+// as a page of plain letters does.
 TEST(ServerPull, APageEndsEarlyRatherThanPassTheReplysCap) {
-    auto s = serveurMemoire();
-    QList<SyncOutboxEvent> lourds;
-    for (int i = 1; i <= 300; ++i) {
-        Json p = jProduit(QStringLiteral("p-%1").arg(i), 1);
-        p["nom"] = std::string(32 * 1024, 'n');
-        lourds << evt(QStringLiteral("e-%1").arg(i), P, QStringLiteral("p-%1").arg(i), Create, p);
-    }
-    s->pousser(lourds);
-    const SyncPullResult page = tirer(*s, std::nullopt, 500);
-    EXPECT_GT(page.changes.size(), 200);
-    EXPECT_LT(page.changes.size(), 300);
-    EXPECT_TRUE(page.hasMore);
-    EXPECT_LE(page.encode(QStringLiteral("serveur")).size(), std::size_t(8388608));
-    const SyncPullResult suite = tirer(*s, page.cursor, 500);
-    EXPECT_EQ(page.changes.size() + suite.changes.size(), 300);
-    EXPECT_FALSE(suite.hasMore);
-}
-
-// The cap counts the bytes the reply writes: a text of accented letters weighs two bytes a
-// letter, and a page of them ends before the cap as a page of plain letters does.
-TEST(ServerPull, APageOfAccentedTextsEndsBeforeTheReplysCapToo) {
-    auto s = serveurMemoire();
-    QList<SyncOutboxEvent> lourds;
-    std::string nom;
+    std::string accentue;
     for (int i = 0; i < 16 * 1024; ++i)
-        nom += "é";
-    for (int i = 1; i <= 300; ++i) {
-        Json p = jProduit(QStringLiteral("p-%1").arg(i), 1);
-        p["nom"] = nom;
-        lourds << evt(QStringLiteral("e-%1").arg(i), P, QStringLiteral("p-%1").arg(i), Create, p);
+        accentue += "é";
+    for (const std::string& nom : {std::string(32 * 1024, 'n'), accentue}) {
+        SCOPED_TRACE(nom.front() == 'n' ? "plain letters" : "accented letters");
+        auto s = serveurMemoire();
+        QList<SyncOutboxEvent> lourds;
+        for (int i = 1; i <= 300; ++i) {
+            Json p = jProduit(QStringLiteral("p-%1").arg(i), 1);
+            p["nom"] = nom;
+            lourds << evt(QStringLiteral("e-%1").arg(i), P, QStringLiteral("p-%1").arg(i), Create, p);
+        }
+        s->pousser(lourds);
+        const SyncPullResult page = tirer(*s, std::nullopt, 500);
+        EXPECT_GT(page.changes.size(), 200);
+        EXPECT_LT(page.changes.size(), 300);
+        EXPECT_TRUE(page.hasMore);
+        EXPECT_LE(page.encode(QStringLiteral("serveur")).size(), std::size_t(8388608));
+        const SyncPullResult suite = tirer(*s, page.cursor, 500);
+        EXPECT_EQ(page.changes.size() + suite.changes.size(), 300);
+        EXPECT_EQ(suite.changes.last().data.value("nom").toString(), QString::fromStdString(nom));
+        EXPECT_FALSE(suite.hasMore);
     }
-    s->pousser(lourds);
-    const SyncPullResult page = tirer(*s, std::nullopt, 500);
-    EXPECT_GT(page.changes.size(), 200);
-    EXPECT_LT(page.changes.size(), 300);
-    EXPECT_TRUE(page.hasMore);
-    EXPECT_LE(page.encode(QStringLiteral("serveur")).size(), std::size_t(8388608));
-    const SyncPullResult suite = tirer(*s, page.cursor, 500);
-    EXPECT_EQ(page.changes.size() + suite.changes.size(), 300);
-    EXPECT_EQ(suite.changes.last().data.value("nom").toString(), QString::fromStdString(nom));
-    EXPECT_FALSE(suite.hasMore);
 }
 
 TEST(ServerPull, EachEstablishmentReadsItsOwnChangesAndTheEnterprisesUsers) {
