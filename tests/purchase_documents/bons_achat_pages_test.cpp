@@ -11,6 +11,8 @@
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/actions_documents_achat_pages.h"
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
+#include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
+#include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 #include "purchase_documents/ui/bons_achat_fournisseurs_page.h"
 #include "purchase_documents/ui/detail_bon_achat_fournisseur_page.h"
 #include "purchase_documents/ui/detail_bon_reception_fournisseur_page.h"
@@ -448,6 +450,52 @@ TEST_F(BonsAchatPagesTest, TheFormBillsOneSupplierAndChecksWhatIsTyped) {
     direct->retirerLigne(1);
     direct->retirerLigne(0);
     EXPECT_TRUE(direct->lignes().isEmpty());
+}
+
+// The order, receipt and bill forms read the suppliers and products first: a refused read is
+// the error state with its retry, which reads the form again once the right is back; then the
+// product picked fills the price, and an id not among the products read changes nothing.
+TEST_F(BonsAchatPagesTest, EachPurchaseFormOffersToReadAgainAndTakesOnlyAProductItRead) {
+    struct Cas {
+        const char* nom;
+        std::function<FormulaireDocumentAchatPage*()> creer;
+        QString prefixe;
+    };
+    const QList<Cas> cas{
+        {"order", [this] { return new AjouterCommandeFournisseurPage(pages()); }, "order-form"},
+        {"receipt",
+         [this] { return new AjouterBonReceptionFournisseurPage(pages(), std::nullopt, std::nullopt); },
+         "receipt-form"},
+        {"bill", [this] { return new AjouterBonAchatFournisseurPage(pages(), OrigineBonAchat{}); },
+         "bill-form"},
+    };
+    QStringList sansCatalogue = kAdministrateur;
+    sansCatalogue.removeAll(QStringLiteral("produits.voir"));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        connecter(sansCatalogue);
+        FormulaireDocumentAchatPage* form = ouvrirEtAttendre(c.creer());
+        auto* squelette = form->findChild<SqueletteDetail*>();
+        ASSERT_NE(squelette, nullptr);
+        EXPECT_EQ(squelette->etat(), SqueletteDetail::Etat::Erreur);
+        EXPECT_EQ(squelette->texteErreur()->text(),
+                  QStringLiteral("Vous n’avez pas l’autorisation d’effectuer cette action."));
+        EXPECT_EQ(squelette->boutonReessayer()->objectName(), c.prefixe + QStringLiteral("-retry"));
+        EXPECT_EQ(form->fournisseur()->comboBox()->findData(QVariant(fournisseurId)), -1);
+
+        connecter(kAdministrateur);
+        squelette->boutonReessayer()->click();
+        ASSERT_TRUE(test::attendre([&] { return squelette->etat() == SqueletteDetail::Etat::Contenu; }));
+        EXPECT_NE(form->fournisseur()->comboBox()->findData(QVariant(fournisseurId)), -1);
+        EXPECT_EQ(form->boutonProduit()->text(), QStringLiteral("Produit"));
+        form->choisirProduit(produit);
+        EXPECT_EQ(form->champPrix()->text(), QStringLiteral("100"));
+        EXPECT_TRUE(form->boutonProduit()->text().endsWith(QStringLiteral("Riz")));
+        form->champPrix()->setText(QStringLiteral("90"));
+        form->choisirProduit(produit + 1000);
+        EXPECT_EQ(form->produitChoisi(), produit);
+        EXPECT_EQ(form->champPrix()->text(), QStringLiteral("90"));
+    }
 }
 
 TEST_F(BonsAchatPagesTest, TheReceiptChoiceKeepsToOneSupplierAndTheDialogsRefuseWhatIsNoNumber) {

@@ -96,6 +96,8 @@ put "$allowed" stock/projection_stock.cpp '#include "sync/projection_entrante.h"
 put "$allowed" sales/projection_vente.cpp '#include "sync/sync_remote_change.h"'
 put "$allowed" sales/vente_service.cpp '#include <nlohmann/json.hpp>'
 put "$allowed" catalogue/produit_service.cpp '#include "stock/stock_adjustment_service.h"'
+# A loop of the fold listed with its reason: the lot form over the catalogue, which includes stock.
+put "$allowed" stock/ui/ajouter_lot_page.cpp '#include "catalogue/produit.h"'
 put "$allowed" security/role.cpp '#include "core/horloge.h"'
 put "$allowed" core/schema/creation.cpp '#include "core/database_helper.h"'
 put "$allowed" core/schema/creation.cpp '#include "platform/dossier.h"'
@@ -118,6 +120,22 @@ if [[ $status -ne 0 || "$output" != "layering: every include points the allowed 
   fail "the allowed tree is refused ($status): $output"
 fi
 
+# A loop once the pages are folded with their subsystem, not listed: the purchase page may include
+# sales, so sales including purchasing is refused both by its row and as a loop, on the page's
+# include that closes it.
+loop="$work/loop"
+put "$loop" purchasing/ui/nouvel_achat_page.cpp '#include "sales/vente_service.h"'
+put "$loop" sales/vente_service.cpp '#include "purchasing/achat_service.h"'
+output="$("$check" "$loop" 2>&1)"
+status=$?
+if [[ $status -ne 1 ]]; then fail "an unlisted loop exits with $status, not 1: $output"; fi
+if [[ "$output" != *'purchasing/ui/nouvel_achat_page.cpp:1 includes "sales/vente_service.h": with it purchasing and sales include each other'* ]]; then
+  fail "an unlisted loop is not named on the page include that closes it: $output"
+fi
+if [[ "$output" != *"sales/vente_service.cpp:1 includes"*"sales may include only"* ]]; then
+  fail "the upward include of the loop is not refused by its row: $output"
+fi
+
 # A root without src/ is a usage error, not a pass.
 mkdir -p "$work/empty"
 "$check" "$work/empty" >/dev/null 2>&1
@@ -128,4 +146,4 @@ if [[ $failures -ne 0 ]]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "every case passed ($n refused includes, one allowed tree)"
+echo "every case passed ($n refused includes, one allowed tree, one loop)"

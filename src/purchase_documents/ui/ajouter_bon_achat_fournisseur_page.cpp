@@ -1,6 +1,5 @@
 #include "purchase_documents/ui/ajouter_bon_achat_fournisseur_page.h"
 
-#include "catalogue/produit_service.h"
 #include "catalogue/ui/produits_liste_modele.h"
 #include "core/horloge.h"
 #include "core/zelvan_exception.h"
@@ -8,8 +7,6 @@
 #include "purchase_documents/commande_fournisseur_service.h"
 #include "purchase_documents/services_documents_achat.h"
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
-#include "purchasing/fournisseur_service.h"
-#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -18,9 +15,6 @@
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/responsive_row.h"
-#include "ui/layout/squelette_detail.h"
-#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
@@ -34,7 +28,6 @@
 namespace zelvan {
 
 namespace {
-using G = Glyphes::Glyphe;
 using AffichageDocumentsAchat::nombre;
 } // namespace
 
@@ -47,8 +40,9 @@ struct AjouterBonAchatFournisseurPage::Chargement : LectureFormulaireAchat {
 
 AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocumentsAchat services,
                                                                OrigineBonAchat origine, QWidget* parent)
-    : Page(parent), m_services(services), m_entree(std::move(origine)) {
-    setObjectName(QStringLiteral("bon-achat-form-page"));
+    : FormulaireDocumentAchatPage(services, QStringLiteral("bon-achat-form-page"),
+                                  QStringLiteral("bill-form"), FiltreProduit::tous, parent),
+      m_entree(std::move(origine)) {
     if (!m_entree.bonId) {
         if (!m_entree.receptionIds.isEmpty())
             m_origine = BonAchatFournisseur::origineReception();
@@ -58,49 +52,26 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
             m_commandeId = m_entree.commandeId;
     }
     using C = CadreFormulaireDocumentAchat;
-    C cadre = C::ouvrir(this);
-    m_cadre = cadre.cadre;
-    m_formulaire = cadre.formulaire;
-    QVBoxLayout* ff = cadre.champs;
-    m_fournisseur = new SelectField;
-    m_fournisseur->setObjectName(QStringLiteral("bill-form-supplier"));
     connect(m_fournisseur, &SelectField::valeurChoisie, this,
             [this](const QVariant& v) { choisirFournisseur(v.toLongLong()); });
-    ff->addWidget(m_fournisseur);
-
     m_information = C::carteInformation(QStringLiteral("bill-form-info"), m_texteInformation, false);
-    ff->addWidget(m_information);
+    m_champs->addWidget(m_information);
 
     m_sectionDirecte = new QWidget;
     m_sectionDirecte->setObjectName(QStringLiteral("bill-form-direct"));
-    auto* sd = new QVBoxLayout(m_sectionDirecte);
-    sd->setContentsMargins(0, 0, 0, 0);
-    sd->setSpacing(10);
-    m_produit = C::boutonContour(QStringLiteral("bill-form-product"), G::Recherche);
-    connect(m_produit, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ouvrirChoixProduit);
-    sd->addWidget(m_produit);
-    auto* champs = new ResponsiveRow(430);
-    m_quantite = C::champ(QStringLiteral("bill-form-quantity"), QStringLiteral("1"));
-    m_quantite->setLibelle(QStringLiteral("Quantité"));
-    m_prix = C::champ(QStringLiteral("bill-form-price"));
+    QVBoxLayout* sd = C::sansMarges(m_sectionDirecte, 10);
+    ajouterSaisieProduit(sd, {});
     m_prix->setLibelle(QStringLiteral("Prix d’achat"));
-    champs->ajouter(m_quantite);
-    champs->ajouter(m_prix);
-    sd->addWidget(champs);
     m_remiseLigne = C::champ(QStringLiteral("bill-form-line-discount"), QStringLiteral("0"));
     m_remiseLigne->setLibelle(QStringLiteral("Remise ligne"));
     sd->addWidget(m_remiseLigne);
-    m_ajouter = C::boutonContour(QStringLiteral("bill-form-add"), G::Plus);
-    connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::ajouterLigne);
-    sd->addWidget(m_ajouter);
-    ff->addWidget(m_sectionDirecte);
-
-    m_lignesWidget = C::zoneLignes(QStringLiteral("bill-form-lines"), m_lignesLayout);
-    ff->addWidget(m_lignesWidget);
+    ajouterBoutonAjout(sd, [this] { ajouterLigne(); });
+    m_champs->addWidget(m_sectionDirecte);
+    ajouterZoneLignes();
 
     m_remiseGlobale = C::champ(QStringLiteral("bill-form-global-discount"), QStringLiteral("0"));
     m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
-    ff->addWidget(m_remiseGlobale);
+    m_champs->addWidget(m_remiseGlobale);
     m_echeance = new ChampDate(false);
     m_echeance->setObjectName(QStringLiteral("bill-form-due-date"));
     // The shop's clock, as the bill's dates are: a due date from today on.
@@ -110,20 +81,12 @@ AjouterBonAchatFournisseurPage::AjouterBonAchatFournisseurPage(ServicesPagesDocu
         m_echeance->setDate(jour);
         retranslate();
     });
-    ff->addWidget(m_echeance);
-    m_observations = C::observations(QStringLiteral("bill-form-notes"));
-    m_observations->setLibelle(QStringLiteral("Observations"));
-    ff->addWidget(m_observations);
-    m_enregistrer = new ZelvanButton(ZelvanButton::Genre::Plein);
-    m_enregistrer->setObjectName(QStringLiteral("bill-form-save"));
-    m_enregistrer->setIcone(G::Enregistrer);
-    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonAchatFournisseurPage::enregistrer);
-    ff->addWidget(m_enregistrer);
-    m_sauvegarde = cadre.fermer(
-        QStringLiteral("bill-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
-    m_squelette = cadre.squelette;
-    connectRetranslation();
-    charger();
+    m_champs->addWidget(m_echeance);
+    ajouterObservations();
+    auto* enregistrer = new ZelvanButton(ZelvanButton::Genre::Plein);
+    enregistrer->setObjectName(QStringLiteral("bill-form-save"));
+    enregistrer->setIcone(Glyphes::Glyphe::Enregistrer);
+    terminerFormulaire(enregistrer);
 }
 
 AjouterBonAchatFournisseurPage::~AjouterBonAchatFournisseurPage() {
@@ -134,14 +97,12 @@ AjouterBonAchatFournisseurPage::~AjouterBonAchatFournisseurPage() {
 }
 
 void AjouterBonAchatFournisseurPage::retranslate() {
-    m_cadre->setTitle(m_entree.bonId ? selon("Modifier le bon d’achat", "Edit supplier purchase bill")
-                                     : selon("Nouveau bon d’achat", "New supplier purchase bill"));
-    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
+    retraduireCadre(m_entree.bonId ? selon("Modifier le bon d’achat", "Edit supplier purchase bill")
+                                   : selon("Nouveau bon d’achat", "New supplier purchase bill"),
+                    selon("Ajouter la ligne", "Add line"));
     m_texteInformation->setText(
         selon("Modifiez les quantités pour une facturation partielle. Saisissez zéro pour ignorer une ligne.",
               "Adjust quantities for partial billing. Enter zero to skip a line."));
-    m_ajouter->setText(selon("Ajouter la ligne", "Add line"));
-    m_ajouter->setAccessibleName(m_ajouter->text());
     m_enregistrer->setText(selon("Enregistrer le brouillon", "Save draft"));
     m_enregistrer->setAccessibleName(m_enregistrer->text());
     const auto jour = m_echeance->date();
@@ -157,18 +118,13 @@ void AjouterBonAchatFournisseurPage::retranslate() {
 void AjouterBonAchatFournisseurPage::charger() {
     if (!m_services.documents)
         return;
-    BonAchatFournisseurService& bons = m_services.documents->bons();
-    // A copy of the references: the read may outlive the page.
-    const ServicesPagesDocumentsAchat s = m_services;
     const OrigineBonAchat entree = m_entree;
     const QString origine = m_origine;
     // A form whose suppliers and products could not be read is not offered empty: the page
     // says why and offers to read again.
-    CadreFormulaireDocumentAchat::lire<Chargement>(
-        this, m_chargement, m_erreur, [this] { majEtat(); },
-        [&bons, s, entree, origine] {
-            Chargement c;
-            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
+    lire<Chargement>(
+        [entree, origine](Chargement& c, const ServicesPagesDocumentsAchat& s) {
+            BonAchatFournisseurService& bons = s.documents->bons();
             if (entree.bonId) {
                 c.bon = bons.recuperer(*entree.bonId);
                 // A draft from receipts is edited on the billable lines of its receipts.
@@ -187,16 +143,11 @@ void AjouterBonAchatFournisseurPage::charger() {
                 c.commandeCherchee = true;
                 c.commande = s.commandes.recupererParId(*entree.commandeId);
             }
-            return c;
         },
         [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonAchatFournisseurPage::appliquer(const Chargement& c) {
-    m_chargement = false;
-    m_fournisseurs = c.fournisseurs;
-    m_produits = c.produits;
-    m_prixVisibles = c.prixVisibles;
     m_facturables.clear();
     QList<double> prerempli;
     if (c.bon) {
@@ -274,17 +225,14 @@ QList<TextField*> AjouterBonAchatFournisseurPage::champsFacturables() const {
 }
 
 void AjouterBonAchatFournisseurPage::majEtat() {
-    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
+    const bool occupe = suivreEtat(false);
     const bool direct = m_origine == BonAchatFournisseur::origineDirecte();
-    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
     m_fournisseur->setEnabled(direct && !m_entree.bonId && !occupe);
     m_information->setVisible(m_origine == BonAchatFournisseur::origineReception());
     m_sectionDirecte->setVisible(direct);
     m_prix->setVisible(m_prixVisibles);
     m_remiseLigne->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, false);
-    m_enregistrer->setEnabled(!occupe);
 }
 
 void AjouterBonAchatFournisseurPage::choisirFournisseur(qint64 fournisseurId) {
@@ -293,36 +241,17 @@ void AjouterBonAchatFournisseurPage::choisirFournisseur(qint64 fournisseurId) {
     m_fournisseurId = fournisseurId;
 }
 
-void AjouterBonAchatFournisseurPage::ouvrirChoixProduit() {
-    if (!m_chargement)
-        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
-                                                         [this](qint64 id) { choisirProduit(id); });
-}
-
-void AjouterBonAchatFournisseurPage::choisirProduit(qint64 produitId) {
-    m_produitId = produitId;
-    for (const Produit& p : m_produits)
-        if (p.id == produitId)
-            m_prix->setText(DisplayFormats::saisie(p.prixAchat));
-    majEtat();
-}
-
 void AjouterBonAchatFournisseurPage::ajouterLigne() {
-    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
-    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    const std::optional<double> prix =
-        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
+    const SaisieProduit saisie = saisieProduit();
     const double remise =
         m_prixVisibles ? AffichageDocumentsAchat::lire(m_remiseLigne->text()).value_or(0) : 0;
     // Each entry is a line of its own, a product already billed included.
-    if (!produit || !quantite || !prix ||
-        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
+    if (!saisie.complete() ||
+        !m_lignes.ajouterSaisie(*saisie.produit, *saisie.quantite, *saisie.prix, remise).accepte()) {
         MessageBar::show(this, messageLigneInvalide(), MessageBar::Kind::Error);
         return;
     }
-    m_produitId.reset();
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix->setText(QString());
+    viderSaisieProduit();
     m_remiseLigne->setText(QStringLiteral("0"));
     majEtat();
     afficherLignes();
@@ -339,10 +268,7 @@ void AjouterBonAchatFournisseurPage::afficherLignes() {
     for (TextField* champ : m_champsFacturables)
         if (champ->parentWidget())
             champ->setParent(nullptr);
-    while (QLayoutItem* item = m_lignesLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    viderLignes();
     const auto carte = [](const QString& nom) {
         auto* c = new Card;
         c->setCouleurs(QColor::fromRgb(ModuleTheme::surface), QColor::fromRgb(ModuleTheme::divider));
@@ -372,7 +298,7 @@ void AjouterBonAchatFournisseurPage::afficherLignes() {
             c->contenu()->addWidget(reception);
             c->contenu()->addWidget(quantites);
             c->contenu()->addWidget(m_champsFacturables.at(i));
-            m_lignesLayout->addWidget(c);
+            m_layoutLignes->addWidget(c);
         }
         return;
     }
@@ -396,11 +322,11 @@ void AjouterBonAchatFournisseurPage::afficherLignes() {
             rangee->addWidget(retirer);
         }
         c->contenu()->addLayout(rangee);
-        m_lignesLayout->addWidget(c);
+        m_layoutLignes->addWidget(c);
     }
 }
 
-std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurChoisi() const {
+std::optional<Fournisseur> AjouterBonAchatFournisseurPage::fournisseurDuBon() const {
     for (const auto& fr : m_fournisseurs)
         if (fr.id && m_fournisseurId && *fr.id == *m_fournisseurId)
             return fr;
@@ -455,7 +381,7 @@ void AjouterBonAchatFournisseurPage::enregistrer() {
     }
     BonAchatFournisseur bon = m_bonEdite.value_or(BonAchatFournisseur{});
     bon.fournisseurId = *m_fournisseurId;
-    if (const auto fr = fournisseurChoisi())
+    if (const auto fr = fournisseurDuBon())
         bon.fournisseurNomHistorique = fr->nom;
     bon.commandeFournisseurId = m_commandeId;
     bon.typeOrigine = m_origine;

@@ -1,14 +1,11 @@
 #include "purchase_documents/ui/ajouter_bon_reception_fournisseur_page.h"
 
-#include "catalogue/produit_service.h"
 #include "catalogue/ui/produits_liste_modele.h"
 #include "core/zelvan_exception.h"
 #include "purchase_documents/bon_reception_fournisseur_service.h"
 #include "purchase_documents/commande_fournisseur_service.h"
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 #include "purchasing/achat_service.h"
-#include "purchasing/fournisseur_service.h"
-#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -16,17 +13,12 @@
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
-#include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
 #include "ui/layout/responsive_row.h"
-#include "ui/layout/squelette_detail.h"
-#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes.h"
 #include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
-#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -34,7 +26,6 @@
 namespace zelvan {
 
 namespace {
-using G = Glyphes::Glyphe;
 using AffichageDocumentsAchat::nombre;
 
 constexpr double kTolerance = 0.000001;
@@ -49,31 +40,14 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
                                                                        std::optional<qint64> commandeId,
                                                                        std::optional<qint64> bonId,
                                                                        QWidget* parent)
-    : Page(parent), m_services(services), m_commandeId(bonId ? std::nullopt : commandeId), m_bonId(bonId) {
-    setObjectName(QStringLiteral("bon-reception-form-page"));
+    : FormulaireDocumentAchatPage(services, QStringLiteral("bon-reception-form-page"),
+                                  QStringLiteral("receipt-form"), FiltreProduit::tous, parent),
+      m_commandeId(bonId ? std::nullopt : commandeId), m_bonId(bonId) {
     using C = CadreFormulaireDocumentAchat;
-    C cadre = C::ouvrir(this);
-    m_cadre = cadre.cadre;
-    m_formulaire = cadre.formulaire;
-    QVBoxLayout* ff = cadre.champs;
-    m_fournisseur = new SelectField;
-    m_fournisseur->setObjectName(QStringLiteral("receipt-form-supplier"));
-    ff->addWidget(m_fournisseur);
-
     m_sectionLibre = new QWidget;
     m_sectionLibre->setObjectName(QStringLiteral("receipt-form-free-line"));
-    auto* sl = new QVBoxLayout(m_sectionLibre);
-    sl->setContentsMargins(0, 0, 0, 0);
-    sl->setSpacing(10);
-    m_produit = C::boutonContour(QStringLiteral("receipt-form-product"), G::Recherche);
-    connect(m_produit, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ouvrirChoixProduit);
-    sl->addWidget(m_produit);
-    auto* champs = new ResponsiveRow(430);
-    m_quantite = C::champ(QStringLiteral("receipt-form-quantity"), QStringLiteral("1"));
-    m_prix = C::champ(QStringLiteral("receipt-form-price"));
-    champs->ajouter(m_quantite);
-    champs->ajouter(m_prix);
-    sl->addWidget(champs);
+    QVBoxLayout* sl = C::sansMarges(m_sectionLibre, 10);
+    ajouterSaisieProduit(sl, {});
     m_lot = C::champ(QStringLiteral("receipt-form-lot"));
     sl->addWidget(m_lot);
     m_expiration = new ChampDate(true);
@@ -82,53 +56,32 @@ AjouterBonReceptionFournisseurPage::AjouterBonReceptionFournisseurPage(ServicesP
     connect(m_expiration, &ChampDate::effacementDemande, this,
             [this] { m_expiration->setDate(std::nullopt); });
     sl->addWidget(m_expiration);
-    m_ajouter = C::boutonContour(QStringLiteral("receipt-form-add"), G::Plus);
-    connect(m_ajouter, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::ajouter);
-    sl->addWidget(m_ajouter);
-    ff->addWidget(m_sectionLibre);
+    ajouterBoutonAjout(sl, [this] { ajouter(); });
+    m_champs->addWidget(m_sectionLibre);
 
     m_information = C::carteInformation(QStringLiteral("receipt-form-info"), m_texteInformation, true);
-    ff->addWidget(m_information);
-
-    m_zoneLignes = C::zoneLignes(QStringLiteral("receipt-form-lines"), m_layoutLignes);
-    ff->addWidget(m_zoneLignes);
-    m_observations = C::observations(QStringLiteral("receipt-form-notes"));
-    ff->addWidget(m_observations);
-    m_enregistrer = C::boutonEnregistrer(QStringLiteral("receipt-form-save"));
-    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterBonReceptionFournisseurPage::enregistrer);
-    ff->addWidget(m_enregistrer);
-    m_sauvegarde = cadre.fermer(
-        QStringLiteral("receipt-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
-    m_squelette = cadre.squelette;
-    connectRetranslation();
-    charger();
+    m_champs->addWidget(m_information);
+    ajouterZoneLignes();
+    ajouterObservations();
+    terminerFormulaire(C::boutonEnregistrer(QStringLiteral("receipt-form-save")));
 }
 
 AjouterBonReceptionFournisseurPage::~AjouterBonReceptionFournisseurPage() = default;
 
 void AjouterBonReceptionFournisseurPage::charger() {
-    // A copy of the references: the read may outlive the page.
-    const ServicesPagesDocumentsAchat s = m_services;
     const auto commandeId = m_commandeId;
     const auto bonId = m_bonId;
-    CadreFormulaireDocumentAchat::lire<Chargement>(
-        this, m_chargement, m_erreur, [this] { majEtat(); },
-        [s, commandeId, bonId] {
-            Chargement c;
-            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
+    lire<Chargement>(
+        [commandeId, bonId](Chargement& c, const ServicesPagesDocumentsAchat& s) {
             if (bonId)
                 c.bon = s.receptions.recupererParId(*bonId);
             else if (commandeId)
                 c.commande = s.commandes.recupererParId(*commandeId);
-            return c;
         },
         [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
-    m_fournisseurs = c.fournisseurs;
-    m_produits = c.produits;
-    m_prixVisibles = c.prixVisibles;
     m_lignes.vider();
     m_saisies.clear();
     std::optional<qint64> fournisseur;
@@ -162,15 +115,10 @@ void AjouterBonReceptionFournisseurPage::appliquer(const Chargement& c) {
                              SaisieLigne{nombre(l.quantiteRecue), l.numeroLot,
                                          l.dateExpiration ? std::optional<QDate>(l.dateExpiration->date())
                                                           : std::nullopt});
-    m_chargement = false;
     retranslate();
     m_fournisseur->setValeur(fournisseur ? QVariant(*fournisseur) : QVariant());
     afficherLignes();
     majEtat();
-}
-
-std::optional<qint64> AjouterBonReceptionFournisseurPage::fournisseurChoisi() const {
-    return CadreFormulaireDocumentAchat::fournisseurChoisi(*m_fournisseur);
 }
 
 bool AjouterBonReceptionFournisseurPage::suitLesLots(qint64 produitId) const {
@@ -191,24 +139,20 @@ ChampDate* AjouterBonReceptionFournisseurPage::champExpirationLigne(qint64 id) c
 }
 
 void AjouterBonReceptionFournisseurPage::retranslate() {
-    m_cadre->setTitle(m_bonId ? selon("Modifier le bon de réception", "Edit supplier receipt")
-                              : selon("Nouveau bon de réception", "New supplier receipt"));
+    retraduireCadre(m_bonId ? selon("Modifier le bon de réception", "Edit supplier receipt")
+                            : selon("Nouveau bon de réception", "New supplier receipt"),
+                    selon("Ajouter", "Add"));
     CadreFormulaireDocumentAchat::proposerFournisseurs(*m_fournisseur, m_fournisseurs,
                                                        m_fournisseur->valeur());
-    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
-    m_quantite->setLibelle(QStringLiteral("Quantité"));
     m_prix->setLibelle(QStringLiteral("Prix réel"));
     m_lot->setLibelle(selon("Lot", "Batch"));
     m_expiration->setLibelle(selon("Expiration facultative", "Optional expiration"));
     m_expiration->activerCalendrier(selon("Expiration facultative", "Optional expiration"));
-    m_ajouter->setText(selon("Ajouter", "Add"));
-    m_ajouter->setAccessibleName(m_ajouter->text());
     m_texteInformation->setText(
         selon("Vous pouvez modifier les quantités pour effectuer une réception partielle. Saisissez zéro "
               "pour ne pas "
               "réceptionner une ligne.",
               "You can adjust quantities for a partial receipt. Enter zero to skip a line."));
-    m_observations->setLibelle(QStringLiteral("Observations"));
     m_enregistrer->setText(selon("Enregistrer le brouillon", "Save draft"));
     m_enregistrer->setAccessibleName(m_enregistrer->text());
     afficherLignes();
@@ -216,9 +160,7 @@ void AjouterBonReceptionFournisseurPage::retranslate() {
 }
 
 void AjouterBonReceptionFournisseurPage::majEtat() {
-    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
-    // A form has no "not found": a record that cannot be read is the read's failure.
-    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
+    const bool occupe = suivreEtat(true);
     m_fournisseur->setEnabled(!m_commandeId && !m_bonId && !occupe);
     m_sectionLibre->setVisible(!m_commandeId);
     m_prix->setVisible(m_prixVisibles);
@@ -226,43 +168,25 @@ void AjouterBonReceptionFournisseurPage::majEtat() {
     for (const auto& [l] : m_lignes.lignes())
         ligneCommande = ligneCommande || l.commandeFournisseurLigneId.has_value();
     m_information->setVisible(ligneCommande);
-    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
-    m_enregistrer->setEnabled(!occupe);
-}
-
-void AjouterBonReceptionFournisseurPage::ouvrirChoixProduit() {
-    if (!m_chargement)
-        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::tous,
-                                                         [this](qint64 id) { choisirProduit(id); });
-}
-
-void AjouterBonReceptionFournisseurPage::choisirProduit(qint64 produitId) {
-    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
-    majEtat();
 }
 
 void AjouterBonReceptionFournisseurPage::ajouter() {
-    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
-    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    const std::optional<double> prix =
-        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
-    if (!produit || !quantite || !prix || !std::isfinite(*prix) || *prix < 0)
+    const SaisieProduit saisie = saisieProduit();
+    if (!saisie.complete() || !std::isfinite(*saisie.prix) || *saisie.prix < 0)
         return;
     BonReceptionFournisseurLigne l;
-    l.produitId = *produit->id;
-    l.produitNomHistorique = produit->nom;
-    l.uniteHistorique = produit->unite;
-    l.quantiteRecue = *quantite;
-    l.prixAchatUnitaire = *prix;
+    l.produitId = *saisie.produit->id;
+    l.produitNomHistorique = saisie.produit->nom;
+    l.uniteHistorique = saisie.produit->unite;
+    l.quantiteRecue = *saisie.quantite;
+    l.prixAchatUnitaire = *saisie.prix;
     l.numeroLot = m_lot->text();
     if (const auto date = m_expiration->date())
         l.dateExpiration = QDateTime(*date, QTime(0, 0), Qt::LocalTime);
     // Each entry is a line of its own: several lines may hold one product.
     if (!m_lignes.ajouter({l}).accepte())
         return;
-    m_produitId.reset();
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix->setText(QString());
+    viderSaisieProduit();
     m_lot->setText(QString());
     m_expiration->setDate(std::nullopt);
     afficherLignes();
@@ -271,7 +195,7 @@ void AjouterBonReceptionFournisseurPage::ajouter() {
 
 void AjouterBonReceptionFournisseurPage::retirer(int index) {
     if (index < 0 || index >= m_lignes.taille() || m_lignes.at(index).ligne.commandeFournisseurLigneId ||
-        (m_sauvegarde && m_sauvegarde->enCours()))
+        enregistrementEnCours())
         return;
     m_lignes.retirer(index);
     afficherLignes();
@@ -279,10 +203,7 @@ void AjouterBonReceptionFournisseurPage::retirer(int index) {
 }
 
 void AjouterBonReceptionFournisseurPage::afficherLignes() {
-    while (QLayoutItem* item = m_layoutLignes->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    viderLignes();
     m_champsQuantite.clear();
     m_champsLot.clear();
     m_champsExpiration.clear();

@@ -1,12 +1,9 @@
 #include "purchase_documents/ui/ajouter_commande_fournisseur_page.h"
 
-#include "catalogue/produit_service.h"
 #include "catalogue/ui/produits_liste_modele.h"
 #include "core/horloge.h"
 #include "purchase_documents/commande_fournisseur_service.h"
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
-#include "purchasing/fournisseur_service.h"
-#include "ui/background_task.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_date.h"
 #include "ui/forms/champ_multiligne.h"
@@ -14,25 +11,13 @@
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
-#include "ui/forms/zelvan_button.h"
-#include "ui/layout/card.h"
-#include "ui/layout/responsive_row.h"
-#include "ui/layout/squelette_detail.h"
-#include "ui/layout/zelvan_module_scaffold.h"
 #include "ui/theme/display_formats.h"
-#include "ui/theme/glyphes.h"
-#include "ui/theme/module_theme.h"
 #include "ui/theme/styled_label.h"
 
-#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zelvan {
-
-namespace {
-using G = Glyphes::Glyphe;
-} // namespace
 
 struct AjouterCommandeFournisseurPage::Chargement : LectureFormulaireAchat {
     std::optional<CommandeFournisseurComplete> commande;
@@ -41,74 +26,37 @@ struct AjouterCommandeFournisseurPage::Chargement : LectureFormulaireAchat {
 AjouterCommandeFournisseurPage::AjouterCommandeFournisseurPage(
     ServicesPagesDocumentsAchat services, std::optional<qint64> commandeId,
     std::optional<AssistantZelvanPreparationReapprovisionnement> proposition, QWidget* parent)
-    : Page(parent), m_services(services), m_commandeId(commandeId), m_proposition(std::move(proposition)) {
-    setObjectName(QStringLiteral("commande-fournisseur-form-page"));
+    : FormulaireDocumentAchatPage(services, QStringLiteral("commande-fournisseur-form-page"),
+                                  QStringLiteral("order-form"), FiltreProduit::actifs, parent),
+      m_commandeId(commandeId), m_proposition(std::move(proposition)) {
     using C = CadreFormulaireDocumentAchat;
-    C cadre = C::ouvrir(this);
-    m_cadre = cadre.cadre;
-    m_formulaire = cadre.formulaire;
-    QVBoxLayout* ff = cadre.champs;
-    m_fournisseur = new SelectField;
-    m_fournisseur->setObjectName(QStringLiteral("order-form-supplier"));
     connect(m_fournisseur, &SelectField::valeurChoisie, this, [this] { majEtat(); });
-    ff->addWidget(m_fournisseur);
     m_livraison = new ChampDate(false);
     m_livraison->setObjectName(QStringLiteral("order-form-delivery"));
-    ff->addWidget(m_livraison);
-
-    m_produit = C::boutonContour(QStringLiteral("order-form-product"), G::Recherche);
-    connect(m_produit, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ouvrirChoixProduit);
-    ff->addWidget(m_produit);
-    auto* champs = new ResponsiveRow(430);
-    m_quantite = C::champ(QStringLiteral("order-form-quantity"), QStringLiteral("1"));
-    m_prix = C::champ(QStringLiteral("order-form-price"));
+    m_champs->addWidget(m_livraison);
     m_remise = C::champ(QStringLiteral("order-form-line-discount"), QStringLiteral("0"));
-    champs->ajouter(m_quantite);
-    champs->ajouter(m_prix);
-    champs->ajouter(m_remise);
-    ff->addWidget(champs);
-    m_ajouter = C::boutonContour(QStringLiteral("order-form-add"), G::Plus);
-    connect(m_ajouter, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::ajouter);
-    ff->addWidget(m_ajouter);
-    m_zoneLignes = C::zoneLignes(QStringLiteral("order-form-lines"), m_layoutLignes);
-    ff->addWidget(m_zoneLignes);
+    ajouterSaisieProduit(m_champs, {m_remise});
+    ajouterBoutonAjout(m_champs, [this] { ajouter(); });
+    ajouterZoneLignes();
     m_remiseGlobale = C::champ(QStringLiteral("order-form-discount"), QStringLiteral("0"));
-    ff->addWidget(m_remiseGlobale);
-    m_observations = C::observations(QStringLiteral("order-form-notes"));
-    ff->addWidget(m_observations);
-    m_enregistrer = C::boutonEnregistrer(QStringLiteral("order-form-save"));
-    connect(m_enregistrer, &QPushButton::clicked, this, &AjouterCommandeFournisseurPage::enregistrer);
-    ff->addWidget(m_enregistrer);
-    m_sauvegarde = cadre.fermer(
-        QStringLiteral("order-form"), [this] { charger(); }, *m_enregistrer, [this] { majEtat(); });
-    m_squelette = cadre.squelette;
-    connectRetranslation();
-    charger();
+    m_champs->addWidget(m_remiseGlobale);
+    ajouterObservations();
+    terminerFormulaire(C::boutonEnregistrer(QStringLiteral("order-form-save")));
 }
 
 AjouterCommandeFournisseurPage::~AjouterCommandeFournisseurPage() = default;
 
 void AjouterCommandeFournisseurPage::charger() {
-    CommandeFournisseurService& commandes = m_services.commandes;
-    // A copy of the references: the read may outlive the page.
-    const ServicesPagesDocumentsAchat s = m_services;
     const std::optional<qint64> id = m_commandeId;
-    CadreFormulaireDocumentAchat::lire<Chargement>(
-        this, m_chargement, m_erreur, [this] { majEtat(); },
-        [&commandes, s, id] {
-            Chargement c;
-            c.lireBase(s.fournisseurs, s.produits, s.autorisations);
+    lire<Chargement>(
+        [id](Chargement& c, const ServicesPagesDocumentsAchat& s) {
             if (id)
-                c.commande = commandes.recupererParId(*id);
-            return c;
+                c.commande = s.commandes.recupererParId(*id);
         },
         [this](const Chargement& c) { appliquer(c); });
 }
 
 void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
-    m_fournisseurs = c.fournisseurs;
-    m_produits = c.produits;
-    m_prixVisibles = c.prixVisibles;
     m_lignes.vider();
     const auto produitDe = [this](std::optional<qint64> id) -> std::optional<Produit> {
         if (!id)
@@ -122,7 +70,6 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
     if (c.commande) {
         const CommandeFournisseur& commande = c.commande->commande;
         fournisseur = commande.fournisseurId;
-        m_fournisseurEdite = commande.fournisseurId;
         m_livraison->setDate(commande.dateLivraisonPrevue
                                  ? std::optional<QDate>(commande.dateLivraisonPrevue->date())
                                  : std::nullopt);
@@ -155,7 +102,6 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
             m_lignes.reprendre(ligne);
         }
     }
-    m_chargement = false;
     retranslate();
     // The supplier is chosen once its entries exist; one no longer in the directory leaves
     // the choice empty, and the form cannot be saved.
@@ -167,33 +113,23 @@ void AjouterCommandeFournisseurPage::appliquer(const Chargement& c) {
     majEtat();
 }
 
-std::optional<qint64> AjouterCommandeFournisseurPage::fournisseurChoisi() const {
-    return CadreFormulaireDocumentAchat::fournisseurChoisi(*m_fournisseur);
-}
-
 void AjouterCommandeFournisseurPage::retranslate() {
-    m_cadre->setTitle(m_commandeId ? selon("Modifier le bon de commande", "Edit purchase order")
-                                   : selon("Nouveau bon de commande", "New purchase order"));
+    retraduireCadre(m_commandeId ? selon("Modifier le bon de commande", "Edit purchase order")
+                                 : selon("Nouveau bon de commande", "New purchase order"),
+                    selon("Ajouter le produit", "Add product"));
     CadreFormulaireDocumentAchat::proposerFournisseurs(*m_fournisseur, m_fournisseurs,
                                                        m_fournisseur->valeur());
-    m_fournisseur->setLibelle(selon("Fournisseur", "Supplier"));
     m_livraison->setLibelle(selon("Date prévue de livraison", "Expected delivery date"));
     m_livraison->activerCalendrier(selon("Date prévue de livraison", "Expected delivery date"));
-    m_quantite->setLibelle(QStringLiteral("Quantité"));
     m_prix->setLibelle(QStringLiteral("Prix d’achat prévu"));
     m_remise->setLibelle(QStringLiteral("Remise ligne"));
-    m_ajouter->setText(selon("Ajouter le produit", "Add product"));
-    m_ajouter->setAccessibleName(m_ajouter->text());
     m_remiseGlobale->setLibelle(QStringLiteral("Remise globale"));
-    m_observations->setLibelle(QStringLiteral("Observations"));
     afficherLignes();
     majEtat();
 }
 
 void AjouterCommandeFournisseurPage::majEtat() {
-    const bool occupe = m_sauvegarde && m_sauvegarde->enCours();
-    // A form has no "not found": a record that cannot be read is the read's failure.
-    m_squelette->suivre(m_chargement, m_erreur, !m_chargement && !m_erreur, {});
+    const bool occupe = suivreEtat(true);
     const QDate aujourdhui = m_services.horloge.aujourdhui();
     m_livraison->setPlage(aujourdhui, aujourdhui.addDays(3650));
     m_fournisseur->setEnabled(!m_commandeId && !occupe);
@@ -201,54 +137,33 @@ void AjouterCommandeFournisseurPage::majEtat() {
     m_prix->setVisible(m_prixVisibles);
     m_remise->setVisible(m_prixVisibles);
     m_remiseGlobale->setVisible(m_prixVisibles);
-    CadreFormulaireDocumentAchat::libellerProduit(*m_produit, m_produits, m_produitId, true);
     m_enregistrer->setText(occupe ? selon("Enregistrement…", "Saving…") : selon("Enregistrer", "Save"));
     m_enregistrer->setAccessibleName(selon("Enregistrer", "Save"));
-    m_enregistrer->setEnabled(!occupe);
-}
-
-void AjouterCommandeFournisseurPage::ouvrirChoixProduit() {
-    if (!m_chargement)
-        CadreFormulaireDocumentAchat::ouvrirChoixProduit(this, m_produits, FiltreProduit::actifs,
-                                                         [this](qint64 id) { choisirProduit(id); });
-}
-
-void AjouterCommandeFournisseurPage::choisirProduit(qint64 produitId) {
-    CadreFormulaireDocumentAchat::prendreProduit(m_produits, produitId, m_produitId, *m_prix);
-    majEtat();
 }
 
 void AjouterCommandeFournisseurPage::ajouter() {
-    const std::optional<Produit> produit = produitParmi(m_produits, m_produitId);
-    const auto quantite = AffichageDocumentsAchat::lire(m_quantite->text());
-    const std::optional<double> prix =
-        CadreFormulaireDocumentAchat::prixDeLaLigne(m_prixVisibles, *m_prix, produit);
+    const SaisieProduit saisie = saisieProduit();
     const double remise = AffichageDocumentsAchat::lire(m_remise->text()).value_or(0.0);
     // Each entry is a line of its own, a product already ordered included.
-    if (!produit || !quantite || !prix ||
-        !m_lignes.ajouterSaisie(*produit, quantite.value_or(0), prix.value_or(0), remise).accepte()) {
+    if (!saisie.complete() ||
+        !m_lignes.ajouterSaisie(*saisie.produit, *saisie.quantite, *saisie.prix, remise).accepte()) {
         MessageBar::show(this, messageEntreeInvalide(), MessageBar::Kind::Error);
         return;
     }
-    m_produitId.reset();
-    m_quantite->setText(QStringLiteral("1"));
-    m_prix->setText(QString());
+    viderSaisieProduit();
     m_remise->setText(QStringLiteral("0"));
     afficherLignes();
     majEtat();
 }
 
 void AjouterCommandeFournisseurPage::retirer(int index) {
-    if ((m_sauvegarde && m_sauvegarde->enCours()) || !m_lignes.retirer(index).accepte())
+    if (enregistrementEnCours() || !m_lignes.retirer(index).accepte())
         return;
     afficherLignes();
 }
 
 void AjouterCommandeFournisseurPage::afficherLignes() {
-    while (QLayoutItem* item = m_layoutLignes->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    viderLignes();
     for (int i = 0; i < m_lignes.taille(); ++i) {
         const Ligne& l = m_lignes.at(i);
         QList<QWidget*> details;

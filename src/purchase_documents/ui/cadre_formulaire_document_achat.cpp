@@ -1,24 +1,15 @@
 #include "purchase_documents/ui/cadre_formulaire_document_achat.h"
 
 #include "catalogue/produit_service.h"
-#include "catalogue/ui/produits_liste_modele.h"
 #include "purchase_documents/ui/affichage_documents_achat.h"
-#include "purchase_documents/ui/choix_produit_page.h"
 #include "purchasing/fournisseur_service.h"
 #include "ui/forms/champ_multiligne.h"
-#include "ui/forms/enregistrement_formulaire.h"
 #include "ui/forms/primary_button.h"
 #include "ui/forms/select_field.h"
 #include "ui/forms/text_field.h"
 #include "ui/forms/zelvan_button.h"
 #include "ui/layout/card.h"
-#include "ui/layout/centered_scroll_column.h"
-#include "ui/layout/squelette_detail.h"
-#include "ui/layout/zelvan_module_scaffold.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
 #include "ui/theme/couleurs_pages.h"
-#include "ui/theme/display_formats.h"
 #include "ui/theme/glyphes.h"
 #include "ui/theme/icon_view.h"
 #include "ui/theme/module_theme.h"
@@ -30,17 +21,6 @@
 
 namespace zelvan {
 
-namespace {
-
-QVBoxLayout* sansMarges(QWidget* widget, int espacement) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(espacement);
-    return layout;
-}
-
-} // namespace
-
 void LectureFormulaireAchat::lireBase(FournisseurService& lecteurFournisseurs,
                                       ProduitService& lecteurProduits, PermissionAuthorizer& autorisations) {
     fournisseurs = lecteurFournisseurs.recupererFournisseurs();
@@ -48,31 +28,11 @@ void LectureFormulaireAchat::lireBase(FournisseurService& lecteurFournisseurs,
     prixVisibles = AffichageDocumentsAchat::prixVisibles(autorisations);
 }
 
-CadreFormulaireDocumentAchat CadreFormulaireDocumentAchat::ouvrir(Page* page) {
-    CadreFormulaireDocumentAchat c;
-    c.page = page;
-    sansMarges(page, 0);
-    c.cadre = new ZelvanModuleScaffold;
-    c.formulaire = new QWidget;
-    c.champs = sansMarges(c.formulaire, 14);
-    return c;
-}
-
-std::unique_ptr<EnregistrementFormulaire>
-CadreFormulaireDocumentAchat::fermer(const QString& prefixe, std::function<void()> recharger,
-                                     ZelvanButton& enregistrer, std::function<void()> majEtat) {
-    auto* colonne = new CenteredScrollColumn(720);
-    colonne->setCentrageVertical(false);
-    colonne->setMarges(20, 20);
-    QVBoxLayout* f = colonne->colonne();
-    f->setSpacing(14);
-    squelette = new SqueletteDetail(prefixe, formulaire);
-    QObject::connect(squelette, &SqueletteDetail::reessayer, page, std::move(recharger));
-    f->addWidget(squelette);
-    f->addStretch(1);
-    cadre->setBody(colonne);
-    page->layout()->addWidget(cadre);
-    return std::make_unique<EnregistrementFormulaire>(*page, enregistrer, std::move(majEtat));
+QVBoxLayout* CadreFormulaireDocumentAchat::sansMarges(QWidget* widget, int espacement) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(espacement);
+    return layout;
 }
 
 TextField* CadreFormulaireDocumentAchat::champ(const QString& nom, const QString& texte) {
@@ -132,14 +92,6 @@ Card* CadreFormulaireDocumentAchat::carteInformation(const QString& nom, StyledL
     return carte;
 }
 
-void CadreFormulaireDocumentAchat::prendreProduit(const QList<Produit>& produits, qint64 id,
-                                                  std::optional<qint64>& choisi, TextField& prix) {
-    if (const std::optional<Produit> produit = produitParmi(produits, id)) {
-        choisi = id;
-        prix.setText(DisplayFormats::saisie(produit->prixAchat));
-    }
-}
-
 Card* CadreFormulaireDocumentAchat::carteLigne(const QString& nom, const QString& titre,
                                                const QList<QWidget*>& details, QToolButton* retirer) {
     auto* carte = new Card;
@@ -187,35 +139,6 @@ std::optional<qint64> CadreFormulaireDocumentAchat::fournisseurChoisi(const Sele
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toLongLong();
-}
-
-std::optional<double> CadreFormulaireDocumentAchat::prixDeLaLigne(bool prixVisibles, const TextField& prix,
-                                                                  const std::optional<Produit>& produit) {
-    if (prixVisibles)
-        return AffichageDocumentsAchat::lire(prix.text());
-    if (produit)
-        return produit->prixAchat;
-    return std::nullopt;
-}
-
-void CadreFormulaireDocumentAchat::libellerProduit(ZelvanButton& bouton, const QList<Produit>& produits,
-                                                   std::optional<qint64> choisi, bool avecTitre) {
-    QString texte = Page::selon("Produit", "Product");
-    if (const std::optional<Produit> produit = produitParmi(produits, choisi))
-        texte = avecTitre ? texte + QStringLiteral(" : ") + produit->nom : produit->nom;
-    bouton.setText(texte);
-    bouton.setAccessibleName(Page::selon("Produit", "Product"));
-}
-
-void CadreFormulaireDocumentAchat::ouvrirChoixProduit(Page* page, const QList<Produit>& produits,
-                                                      FiltreProduit filtre,
-                                                      std::function<void(qint64)> choisir) {
-    Navigator::ouvrirDepuis(
-        page, [&] { return new ChoixProduitPage(produits, filtre); },
-        [choisir = std::move(choisir)](const QVariant& resultat) {
-            if (resultat.isValid())
-                choisir(resultat.toLongLong());
-        });
 }
 
 } // namespace zelvan
