@@ -8,6 +8,7 @@
 #include "security/services_securite.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
+#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
@@ -181,6 +182,31 @@ TEST_F(SauvegardePageTest, UneRestaurationDepuisLaListeRemetLesDonneesEtLeDit) {
     EXPECT_EQ(titres,
               QStringList({QStringLiteral("Automatique"), QStringLiteral("Sécurité avant restauration")}));
     test::capturer(fenetre.get(), QStringLiteral("sauvegardes-liste"));
+}
+
+// The page opens on its spinner alone and builds the rest over the next turns; a creation
+// asked before any of them has run still waits for the opening's copy and lands in the list.
+TEST_F(SauvegardePageTest, UneCreationDemandeeAvantQueLaPageSoitConstruiteAboutit) {
+    auto* page = ouvrir(new SauvegardePage(service(), racine.core().reglages(), services.selecteurFichier()));
+    auto* roue = page->findChild<CircularProgress*>();
+    ASSERT_NE(roue, nullptr);
+    EXPECT_TRUE(roue->isVisible());
+    auto* creation = page->findChild<QWidget*>(QStringLiteral("backup-create"));
+    EXPECT_TRUE(creation == nullptr || !creation->isVisible());
+
+    page->creer();
+    EXPECT_TRUE(page->occupe());
+    test::finirTaches();
+    EXPECT_FALSE(page->occupe());
+    EXPECT_FALSE(roue->isVisible());
+    QStringList titres = titresCartes(page);
+    titres.sort();
+    EXPECT_EQ(titres, QStringList({QStringLiteral("Automatique"), QStringLiteral("Manuelle")}));
+    creation = page->findChild<QWidget*>(QStringLiteral("backup-create"));
+    ASSERT_NE(creation, nullptr);
+    EXPECT_TRUE(creation->isVisible());
+    EXPECT_TRUE(creation->isEnabled());
+    EXPECT_EQ(etat(page).section(QLatin1Char('\n'), 1), QStringLiteral("2 sauvegardes locales"));
 }
 
 // The newest backup is old from 48 hours on the program's clock.
