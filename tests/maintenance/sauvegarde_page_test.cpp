@@ -112,7 +112,7 @@ TEST_F(SauvegardePageTest, LOuvertureFaitLaCopieDuJourEtUneCreationProposeLePart
         EXPECT_FALSE(menu->isEnabled());
     }
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("backup-busy"))->isVisible());
-    test::capturer(fenetre.get(), QStringLiteral("sauvegardes-occupee"));
+    test::capturerEnAttente(fenetre.get(), QStringLiteral("sauvegardes-occupee"));
     test::finirTaches();
 
     EXPECT_FALSE(page->occupe());
@@ -264,6 +264,14 @@ TEST_F(SauvegardePageTest, SupprimerDemandeConfirmationPuisRetireLaCarte) {
     emit menu->entreeChoisie(QStringLiteral("supprimer"));
     ConfirmationDialog* confirmation = dialogue(page, QStringLiteral("backup-delete-dialog"));
     ASSERT_NE(confirmation, nullptr);
+    // The question alone: no empty line of text between it and the buttons.
+    QStringList textes;
+    for (const QLabel* libelle : confirmation->findChildren<QLabel*>()) {
+        if (libelle->isVisibleTo(confirmation)) {
+            textes << libelle->text();
+        }
+    }
+    EXPECT_EQ(textes, QStringList{QStringLiteral("Supprimer cette sauvegarde ?")});
     confirmation->boutonConfirmer()->click();
     test::finirTaches();
     EXPECT_FALSE(QFileInfo::exists(fichier));
