@@ -8,6 +8,7 @@
 #include "security/services_securite.h"
 #include "support/horloge_fixe.h"
 #include "support/pages_de_test.h"
+#include "ui/feedback/circular_progress.h"
 #include "ui/feedback/confirmation_dialog.h"
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/action_menu_button.h"
@@ -111,7 +112,7 @@ TEST_F(SauvegardePageTest, LOuvertureFaitLaCopieDuJourEtUneCreationProposeLePart
         EXPECT_FALSE(menu->isEnabled());
     }
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("backup-busy"))->isVisible());
-    test::capturer(fenetre.get(), QStringLiteral("sauvegardes-occupee"));
+    test::capturerEnAttente(fenetre.get(), QStringLiteral("sauvegardes-occupee"));
     test::finirTaches();
 
     EXPECT_FALSE(page->occupe());
@@ -183,6 +184,31 @@ TEST_F(SauvegardePageTest, UneRestaurationDepuisLaListeRemetLesDonneesEtLeDit) {
     test::capturer(fenetre.get(), QStringLiteral("sauvegardes-liste"));
 }
 
+// The page opens on its spinner alone and builds the rest over the next turns; a creation
+// asked before any of them has run still waits for the opening's copy and lands in the list.
+TEST_F(SauvegardePageTest, UneCreationDemandeeAvantQueLaPageSoitConstruiteAboutit) {
+    auto* page = ouvrir(new SauvegardePage(service(), racine.core().reglages(), services.selecteurFichier()));
+    auto* roue = page->findChild<CircularProgress*>();
+    ASSERT_NE(roue, nullptr);
+    EXPECT_TRUE(roue->isVisible());
+    auto* creation = page->findChild<QWidget*>(QStringLiteral("backup-create"));
+    EXPECT_TRUE(creation == nullptr || !creation->isVisible());
+
+    page->creer();
+    EXPECT_TRUE(page->occupe());
+    test::finirTaches();
+    EXPECT_FALSE(page->occupe());
+    EXPECT_FALSE(roue->isVisible());
+    QStringList titres = titresCartes(page);
+    titres.sort();
+    EXPECT_EQ(titres, QStringList({QStringLiteral("Automatique"), QStringLiteral("Manuelle")}));
+    creation = page->findChild<QWidget*>(QStringLiteral("backup-create"));
+    ASSERT_NE(creation, nullptr);
+    EXPECT_TRUE(creation->isVisible());
+    EXPECT_TRUE(creation->isEnabled());
+    EXPECT_EQ(etat(page).section(QLatin1Char('\n'), 1), QStringLiteral("2 sauvegardes locales"));
+}
+
 // The newest backup is old from 48 hours on the program's clock.
 TEST_F(SauvegardePageTest, LaSauvegardeLaPlusRecenteDevientAncienneApres48HeuresSurLHorlogeDuProgramme) {
     racine.core().reglages().enregistrerParametresSauvegarde(false, 7);
@@ -238,6 +264,14 @@ TEST_F(SauvegardePageTest, SupprimerDemandeConfirmationPuisRetireLaCarte) {
     emit menu->entreeChoisie(QStringLiteral("supprimer"));
     ConfirmationDialog* confirmation = dialogue(page, QStringLiteral("backup-delete-dialog"));
     ASSERT_NE(confirmation, nullptr);
+    // The question alone: no empty line of text between it and the buttons.
+    QStringList textes;
+    for (const QLabel* libelle : confirmation->findChildren<QLabel*>()) {
+        if (libelle->isVisibleTo(confirmation)) {
+            textes << libelle->text();
+        }
+    }
+    EXPECT_EQ(textes, QStringList{QStringLiteral("Supprimer cette sauvegarde ?")});
     confirmation->boutonConfirmer()->click();
     test::finirTaches();
     EXPECT_FALSE(QFileInfo::exists(fichier));

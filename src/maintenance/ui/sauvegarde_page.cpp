@@ -58,84 +58,152 @@ SauvegardePage::SauvegardePage(SauvegardeService& sauvegardes, AppSettingsServic
     : Page(parent), m_service(sauvegardes), m_reglages(reglages), m_selecteur(selecteur) {
     setObjectName(QStringLiteral("backup-page"));
     m_squelette.remplir(this);
-    QVBoxLayout* colonne = m_squelette.colonne()->colonne();
-    colonne->setSpacing(14);
-
-    m_barre = new LinearProgressBar;
-    m_barre->setObjectName(QStringLiteral("backup-busy"));
-    m_barre->setVisible(false);
-    colonne->addWidget(m_barre);
-
-    m_carteErreur = new ListTileCard;
-    m_carteErreur->setObjectName(QStringLiteral("backup-error-card"));
-    m_carteErreur->setGlyphe(Glyphes::Glyphe::ErreurCercle);
-    m_carteErreur->setCouleurAccent(QColor::fromRgb(ModuleTheme::error));
-    m_reessayer = new OutlinedButton;
-    m_reessayer->setObjectName(QStringLiteral("backup-retry"));
-    m_carteErreur->setFin(m_reessayer);
-    m_carteErreur->setVisible(false);
-    colonne->addWidget(m_carteErreur);
-
-    m_carteEtat = new ListTileCard;
-    m_carteEtat->setObjectName(QStringLiteral("backup-state-card"));
-    m_carteEtat->setGlyphe(Glyphes::Glyphe::Bouclier);
-    m_carteEtat->setLignesMax(2);
-    colonne->addWidget(m_carteEtat);
-
-    auto* actions = carteSimple();
-    actions->setObjectName(QStringLiteral("backup-actions-card"));
-    m_titreActions = titreSection();
-    actions->contenu()->addWidget(m_titreActions);
-    auto* boutons = new QHBoxLayout;
-    boutons->setSpacing(10);
-    m_creer = new PrimaryButton;
-    m_creer->setObjectName(QStringLiteral("backup-create"));
-    m_restaurer = new OutlinedButton;
-    m_restaurer->setObjectName(QStringLiteral("backup-restore-file"));
-    boutons->addWidget(m_creer, 1);
-    boutons->addWidget(m_restaurer, 1);
-    actions->contenu()->addLayout(boutons);
-    colonne->addWidget(actions);
-
-    auto* reglagesCarte = carteSimple();
-    reglagesCarte->setObjectName(QStringLiteral("backup-settings-card"));
-    m_interrupteur = new SwitchRow;
-    m_interrupteur->setObjectName(QStringLiteral("backup-automatic"));
-    m_interrupteur->setChecked(true);
-    m_conservation = new SelectField;
-    m_conservation->setObjectName(QStringLiteral("backup-retention"));
-    m_conservation->setOptions({{QStringLiteral("3"), 3},
-                                {QStringLiteral("5"), 5},
-                                {QStringLiteral("7"), 7},
-                                {QStringLiteral("10"), 10}});
-    m_conservation->setValeur(7);
-    reglagesCarte->contenu()->addWidget(m_interrupteur);
-    reglagesCarte->contenu()->addWidget(m_conservation);
-    colonne->addWidget(reglagesCarte);
-
-    m_historique = titreSection();
-    m_historique->setObjectName(QStringLiteral("backup-history-title"));
-    colonne->addWidget(m_historique);
-    m_carteVide = new ListTileCard;
-    m_carteVide->setObjectName(QStringLiteral("backup-empty-card"));
-    m_carteVide->setGlyphe(Glyphes::Glyphe::Historique);
-    m_carteVide->setVisible(false);
-    colonne->addWidget(m_carteVide);
-    m_cartes = new QVBoxLayout;
-    m_cartes->setSpacing(10);
-    colonne->addLayout(m_cartes);
-    colonne->addStretch(1);
-
-    connect(m_reessayer, &QPushButton::clicked, this, &SauvegardePage::charger);
-    connect(m_creer, &QPushButton::clicked, this, &SauvegardePage::creer);
-    connect(m_restaurer, &QPushButton::clicked, this, &SauvegardePage::restaurerDepuisFichier);
-    connect(m_interrupteur, &SwitchRow::bascule, this,
-            [this](bool actif) { changerReglages(actif, m_conservation->valeur().toInt()); });
-    connect(m_conservation, &SelectField::valeurChoisie, this,
-            [this](const QVariant& valeur) { changerReglages(m_interrupteur->isChecked(), valeur.toInt()); });
-    connectRetranslation();
+    m_squelette.cadre()->setTitle(selon("Sauvegarde & Restauration", "Backup & Restore"));
+    m_squelette.colonne()->colonne()->setSpacing(14);
+    // Only the spinner shows while the list loads: the column is built behind it, one part a
+    // turn of the event loop, and shown a turn after its last part, so that opening the page
+    // never holds the window for a whole frame.
     m_squelette.afficherChargement(true);
     charger();
+    BackgroundTask::poursuivre(this, [this] { return etapeConstruction(); });
+}
+
+bool SauvegardePage::etapeConstruction() {
+    if (m_parties < kParties) {
+        construirePartie(m_parties++);
+        // Once the list is there, one turn more to show the column.
+        return m_parties < kParties || !m_chargement;
+    }
+    montrer();
+    return false;
+}
+
+void SauvegardePage::construireTout() {
+    while (m_parties < kParties) {
+        construirePartie(m_parties++);
+    }
+    if (!m_chargement) {
+        montrer();
+    }
+}
+
+void SauvegardePage::montrer() {
+    if (!m_montre) {
+        m_montre = true;
+        m_squelette.afficherChargement(false);
+    }
+}
+
+void SauvegardePage::apresChargement() {
+    m_chargement = false;
+    // Still being built: its last part shows what came.
+    if (m_parties < kParties) {
+        return;
+    }
+    afficher();
+    if (!m_montre) {
+        BackgroundTask::poursuivre(this, [this] {
+            montrer();
+            return false;
+        });
+    }
+}
+
+void SauvegardePage::construirePartie(int partie) {
+    QVBoxLayout* colonne = m_squelette.colonne()->colonne();
+    // Each part is styled here, in its own turn, while the column is hidden: shown at once
+    // with the loaded list, the whole column would be polished in the turn the list arrives.
+    const auto placer = [colonne](QWidget* w) {
+        colonne->addWidget(w);
+        w->ensurePolished();
+    };
+    switch (partie) {
+    case 0: {
+        m_barre = new LinearProgressBar;
+        m_barre->setObjectName(QStringLiteral("backup-busy"));
+        m_barre->setVisible(false);
+        placer(m_barre);
+
+        m_carteErreur = new ListTileCard;
+        m_carteErreur->setObjectName(QStringLiteral("backup-error-card"));
+        m_carteErreur->setGlyphe(Glyphes::Glyphe::ErreurCercle);
+        m_carteErreur->setCouleurAccent(QColor::fromRgb(ModuleTheme::error));
+        m_reessayer = new OutlinedButton;
+        m_reessayer->setObjectName(QStringLiteral("backup-retry"));
+        m_carteErreur->setFin(m_reessayer);
+        m_carteErreur->setVisible(false);
+        connect(m_reessayer, &QPushButton::clicked, this, &SauvegardePage::charger);
+        placer(m_carteErreur);
+
+        m_carteEtat = new ListTileCard;
+        m_carteEtat->setObjectName(QStringLiteral("backup-state-card"));
+        m_carteEtat->setGlyphe(Glyphes::Glyphe::Bouclier);
+        m_carteEtat->setLignesMax(2);
+        placer(m_carteEtat);
+        break;
+    }
+    case 1: {
+        auto* actions = carteSimple();
+        actions->setObjectName(QStringLiteral("backup-actions-card"));
+        m_titreActions = titreSection();
+        actions->contenu()->addWidget(m_titreActions);
+        auto* boutons = new QHBoxLayout;
+        boutons->setSpacing(10);
+        m_creer = new PrimaryButton;
+        m_creer->setObjectName(QStringLiteral("backup-create"));
+        m_restaurer = new OutlinedButton;
+        m_restaurer->setObjectName(QStringLiteral("backup-restore-file"));
+        boutons->addWidget(m_creer, 1);
+        boutons->addWidget(m_restaurer, 1);
+        actions->contenu()->addLayout(boutons);
+        connect(m_creer, &QPushButton::clicked, this, &SauvegardePage::creer);
+        connect(m_restaurer, &QPushButton::clicked, this, &SauvegardePage::restaurerDepuisFichier);
+        placer(actions);
+        break;
+    }
+    case 2: {
+        auto* reglagesCarte = carteSimple();
+        reglagesCarte->setObjectName(QStringLiteral("backup-settings-card"));
+        m_interrupteur = new SwitchRow;
+        m_interrupteur->setObjectName(QStringLiteral("backup-automatic"));
+        m_interrupteur->setChecked(true);
+        m_conservation = new SelectField;
+        m_conservation->setObjectName(QStringLiteral("backup-retention"));
+        m_conservation->setOptions({{QStringLiteral("3"), 3},
+                                    {QStringLiteral("5"), 5},
+                                    {QStringLiteral("7"), 7},
+                                    {QStringLiteral("10"), 10}});
+        m_conservation->setValeur(7);
+        reglagesCarte->contenu()->addWidget(m_interrupteur);
+        reglagesCarte->contenu()->addWidget(m_conservation);
+        connect(m_interrupteur, &SwitchRow::bascule, this,
+                [this](bool actif) { changerReglages(actif, m_conservation->valeur().toInt()); });
+        connect(m_conservation, &SelectField::valeurChoisie, this, [this](const QVariant& valeur) {
+            changerReglages(m_interrupteur->isChecked(), valeur.toInt());
+        });
+        placer(reglagesCarte);
+        break;
+    }
+    case 3: {
+        m_historique = titreSection();
+        m_historique->setObjectName(QStringLiteral("backup-history-title"));
+        placer(m_historique);
+        m_carteVide = new ListTileCard;
+        m_carteVide->setObjectName(QStringLiteral("backup-empty-card"));
+        m_carteVide->setGlyphe(Glyphes::Glyphe::Historique);
+        m_carteVide->setVisible(false);
+        placer(m_carteVide);
+        m_cartes = new QVBoxLayout;
+        m_cartes->setSpacing(10);
+        colonne->addLayout(m_cartes);
+        colonne->addStretch(1);
+        break;
+    }
+    default:
+        // The texts, and the cards of a list already loaded, still behind the spinner.
+        connectRetranslation();
+        break;
+    }
 }
 
 void SauvegardePage::retranslate() {
@@ -173,16 +241,12 @@ void SauvegardePage::charger() {
             m_nombre = c.nombre;
             m_liste = c.liste;
             m_erreur.clear();
-            m_chargement = false;
-            m_squelette.afficherChargement(false);
-            afficher();
+            apresChargement();
         },
         [this](std::exception_ptr) {
             m_erreur =
                 selon("Impossible de charger les sauvegardes locales.", "Unable to load local backups.");
-            m_chargement = false;
-            m_squelette.afficherChargement(false);
-            afficher();
+            apresChargement();
         });
 }
 
@@ -197,6 +261,9 @@ void SauvegardePage::recharger() {
 }
 
 void SauvegardePage::afficher() {
+    if (m_parties < kParties) {
+        return;
+    }
     m_carteErreur->setVisible(!m_erreur.isEmpty());
     m_carteErreur->setTitre(m_erreur);
     m_interrupteur->setChecked(m_automatique);
@@ -227,7 +294,9 @@ void SauvegardePage::afficher() {
         delete element;
     }
     for (const BackupInfo& info : std::as_const(m_liste)) {
-        m_cartes->addWidget(carteSauvegarde(info));
+        ListTileCard* carte = carteSauvegarde(info);
+        m_cartes->addWidget(carte);
+        carte->ensurePolished();
     }
     setOccupe(m_occupe);
 }
@@ -267,6 +336,7 @@ ListTileCard* SauvegardePage::carteSauvegarde(const BackupInfo& info) {
 }
 
 void SauvegardePage::setOccupe(bool occupe) {
+    construireTout();
     m_occupe = occupe;
     m_barre->setVisible(occupe);
     m_creer->setEnabled(!occupe);
@@ -454,6 +524,7 @@ void SauvegardePage::partager(const QString& fichier) {
 }
 
 void SauvegardePage::changerReglages(bool automatique, int nombre) {
+    construireTout();
     m_automatique = automatique;
     m_nombre = nombre;
     m_interrupteur->setChecked(automatique);

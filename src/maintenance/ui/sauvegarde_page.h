@@ -51,6 +51,15 @@ protected:
     void retranslate() override;
 
 private:
+    // The column is built in parts, one a turn of the event loop, behind the spinner; the
+    // last part sets the texts.
+    static constexpr int kParties = 5;
+    bool etapeConstruction();
+    void construirePartie(int partie);
+    // Builds what is left at once, for an action that needs the widgets.
+    void construireTout();
+    void montrer();
+    void apresChargement();
     void recharger();
     void afficher();
     void setOccupe(bool occupe);
@@ -69,20 +78,22 @@ private:
     bool m_automatique = true;
     int m_nombre = 7;
     QString m_erreur;
+    int m_parties = 0;
+    bool m_montre = false;
 
     ModuleFormSkeleton m_squelette;
-    LinearProgressBar* m_barre;
-    ListTileCard* m_carteErreur;
-    ZelvanButton* m_reessayer;
-    ListTileCard* m_carteEtat;
-    PrimaryButton* m_creer;
-    OutlinedButton* m_restaurer;
-    QLabel* m_titreActions;
-    SwitchRow* m_interrupteur;
-    SelectField* m_conservation;
-    QLabel* m_historique;
-    ListTileCard* m_carteVide;
-    QVBoxLayout* m_cartes;
+    LinearProgressBar* m_barre = nullptr;
+    ListTileCard* m_carteErreur = nullptr;
+    ZelvanButton* m_reessayer = nullptr;
+    ListTileCard* m_carteEtat = nullptr;
+    PrimaryButton* m_creer = nullptr;
+    OutlinedButton* m_restaurer = nullptr;
+    QLabel* m_titreActions = nullptr;
+    SwitchRow* m_interrupteur = nullptr;
+    SelectField* m_conservation = nullptr;
+    QLabel* m_historique = nullptr;
+    ListTileCard* m_carteVide = nullptr;
+    QVBoxLayout* m_cartes = nullptr;
     QList<ActionMenuButton*> m_menus;
 };
 

@@ -37,6 +37,10 @@ ConfirmationDialog::ConfirmationDialog(const QString& titre, const QString& mess
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_titre);
     layout->addWidget(m_message);
+    // A question alone (a deletion) would otherwise keep an empty band above the buttons.
+    if (message.isEmpty()) {
+        m_message->hide();
+    }
     layout->addSpacing(8);
     auto* boutons = new QHBoxLayout;
     boutons->setSpacing(12);
