@@ -276,28 +276,26 @@ namespace {
 void ecrireOctets(std::string& sortie, const char* debut, const char* fin);
 
 void ecrireTexte(std::string& sortie, const QString& texte) {
-    // Keys and most values are plain ASCII with nothing to escape: tested and written in one
-    // pass each, straight into the output.
+    // Keys and most values are plain ASCII with nothing to escape: copied straight into the
+    // output in one pass, which gives way to the general writer at the first other character.
     const auto* unites = reinterpret_cast<const char16_t*>(texte.constData());
     const qsizetype n = texte.size();
+    const std::size_t base = sortie.size();
+    sortie.append(static_cast<std::size_t>(n) + 2, '"');
+    char* d = sortie.data() + base + 1;
     bool ascii = true;
-    bool plat = true;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = unites[i];
-        if (c >= 0x80) {
-            ascii = false;
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') {
+            sortie.resize(base);
+            for (qsizetype j = i; j < n && ascii; ++j)
+                ascii = unites[j] < 0x80;
             break;
         }
-        plat = plat && c >= 0x20 && c != u'"' && c != u'\\';
+        d[i] = static_cast<char>(c);
     }
-    if (ascii && plat) {
-        const std::size_t base = sortie.size();
-        sortie.append(static_cast<std::size_t>(n) + 2, '"');
-        char* d = sortie.data() + base + 1;
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = static_cast<char>(unites[i]);
+    if (sortie.size() != base)
         return;
-    }
     if (!ascii) {
         const QByteArray utf8 = texte.toUtf8();
         ecrireOctets(sortie, utf8.constData(), utf8.constData() + utf8.size());
