@@ -642,6 +642,9 @@ private:
             SyncEventAck ack;
             if (!ackUn(ack))
                 return false;
+            // A list is most often a whole batch's: grown once instead of step by step.
+            if (liste.isEmpty())
+                liste.reserve(64);
             liste.append(std::move(ack));
         } while (suite());
         return car(']');
@@ -886,6 +889,43 @@ bool syncPayloadIsJsonObject(const char* debut, const char* fin) {
            ordered_json::accept(debut, fin);
 }
 
+namespace {
+
+bool blanc(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The payload as the outbox keeps it, its leading blanks left out, once it reads as one JSON
+// object: checked where it was written, without building its tree, which is then never needed
+// on this side. A plain ASCII text is copied straight in; any other goes through its UTF-8.
+void ecrirePayload(std::string& sortie, const QString& payload) {
+    const auto* unites = reinterpret_cast<const char16_t*>(payload.constData());
+    const qsizetype n = payload.size();
+    qsizetype i = 0;
+    while (i < n && blanc(unites[i]))
+        ++i;
+    const std::size_t base = sortie.size();
+    sortie.append(static_cast<std::size_t>(n - i), ' ');
+    char* d = sortie.data() + base;
+    for (qsizetype j = i; j < n; ++j) {
+        if (unites[j] >= 0x80) {
+            sortie.resize(base);
+            const QByteArray utf8 = payload.toUtf8();
+            const char* debut = utf8.constData();
+            const char* fin = debut + utf8.size();
+            while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
+                ++debut;
+            sortie.append(debut, static_cast<std::size_t>(fin - debut));
+            break;
+        }
+        d[j - i] = static_cast<char>(unites[j]);
+    }
+    if (!syncPayloadIsJsonObject(sortie.data() + base, sortie.data() + sortie.size()))
+        throw FormatError(QStringLiteral("Payload d’événement illisible."));
+}
+
+} // namespace
+
 std::string SyncPushBatch::encode() const {
     std::string sortie;
     sortie.reserve(static_cast<std::size_t>(events.size()) * 384 + 256);
@@ -907,15 +947,6 @@ std::string SyncPushBatch::encode() const {
     sortie += R"(,"events":[)";
     bool premier = true;
     for (const auto& event : events) {
-        // The payload goes as the outbox keeps it, once it reads as one JSON object: checked
-        // without building its tree, which is then never needed on this side.
-        const QByteArray payload = event.payload.toUtf8();
-        const char* debut = payload.constData();
-        const char* fin = debut + payload.size();
-        while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
-            ++debut;
-        if (!syncPayloadIsJsonObject(debut, fin))
-            throw FormatError(QStringLiteral("Payload d’événement illisible."));
         if (!premier)
             sortie += ',';
         premier = false;
@@ -939,7 +970,7 @@ std::string SyncPushBatch::encode() const {
         else
             sortie += "null";
         sortie += R"(,"payload":)";
-        sortie.append(debut, static_cast<std::size_t>(fin - debut));
+        ecrirePayload(sortie, event.payload);
         sortie += R"(,"createdAtUtc":)";
         ecrireTexte(sortie, event.createdAtUtc);
         sortie += '}';

@@ -69,6 +69,20 @@ TEST(SyncWire, PushBatchIsWrittenInTheOrderOfTheWire) {
     const SyncPushBatch texteLibre{sansUtilisateur, {espace}};
     EXPECT_EQ(ordered_json::parse(texteLibre.encode()), texteLibre.toJson());
 
+    // A payload goes as its own text, leading blanks left out, whether or not it is ASCII.
+    for (const QString& payload : {QStringLiteral(" \t{\"a\":1} "), QStringLiteral("\r\n{\"nom\":\"Thé\"}"),
+                                   QStringLiteral("{\"nom\" : \"\u00e9t\u00e9\"}\n")}) {
+        SyncOutboxEvent brut = e;
+        brut.payload = payload;
+        const QByteArray attendu = "\"payload\":" + payload.trimmed().toUtf8() +
+                                   (payload.endsWith(u' ')    ? " "
+                                    : payload.endsWith(u'\n') ? "\n"
+                                                              : "") +
+                                   ",\"createdAtUtc\"";
+        EXPECT_TRUE(QByteArray::fromStdString(SyncPushBatch{ctx, {brut}}.encode()).contains(attendu))
+            << attendu.constData();
+    }
+
     SyncOutboxEvent illisible = e;
     for (const char* payload : {"[1]", "", "{\"a\":1", "{\"a\":1} {}", "\"texte\""}) {
         illisible.payload = QString::fromUtf8(payload);
