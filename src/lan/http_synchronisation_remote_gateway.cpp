@@ -68,10 +68,9 @@ void HttpSynchronisationRemoteGateway::close() {
     m_client->close();
 }
 
-nlohmann::ordered_json HttpSynchronisationRemoteGateway::exchange(const QByteArray& method,
-                                                                  const QString& path,
-                                                                  const SyncAuthContext& context,
-                                                                  std::optional<QByteArray> body) {
+QByteArray HttpSynchronisationRemoteGateway::exchange(const QByteArray& method, const QString& path,
+                                                      const SyncAuthContext& context,
+                                                      std::optional<QByteArray> body) {
     const QString credential = m_pairingStore.token().trimmed();
     if (credential.isEmpty())
         throw echec(C::Authentication, "Authentification de synchronisation absente.");
@@ -93,18 +92,24 @@ nlohmann::ordered_json HttpSynchronisationRemoteGateway::exchange(const QByteArr
     };
     requete.body = std::move(body);
 
-    const LanHttpReply reponse = m_client->exchange(requete, m_timeout, kReplyLimit);
+    LanHttpReply reponse = m_client->exchange(requete, m_timeout, kReplyLimit);
     if (reponse.status < 200 || reponse.status > 299) {
         throw SyncFailure(syncFailureCategoryForStatus(reponse.status),
                           QStringLiteral("Synchronisation refusée (HTTP %1).").arg(reponse.status),
                           reponse.status);
     }
-    // Tested as UTF-8 and parsed from the bytes themselves: decoding them to a text only to
-    // encode it back cost more than the parse.
-    if (!reponse.body.isValidUtf8())
+    return std::move(reponse.body);
+}
+
+namespace {
+
+// The reply object of a 2xx body. Tested as UTF-8 and parsed from the bytes themselves:
+// decoding them to a text only to encode it back cost more than the parse.
+nlohmann::ordered_json objetDeReponse(const QByteArray& corps) {
+    if (!corps.isValidUtf8())
         throw FormatError(QStringLiteral("UTF8"));
     nlohmann::ordered_json json =
-        sync_json::lireDocument(reponse.body.constData(), reponse.body.constData() + reponse.body.size());
+        sync_json::lireDocument(corps.constData(), corps.constData() + corps.size());
     if (json.is_discarded())
         throw FormatError(QStringLiteral("JSON"));
     if (!json.is_object())
@@ -112,21 +117,10 @@ nlohmann::ordered_json HttpSynchronisationRemoteGateway::exchange(const QByteArr
     return json;
 }
 
-nlohmann::ordered_json
-HttpSynchronisationRemoteGateway::request(const QByteArray& method, const QString& path,
-                                          const SyncAuthContext& context,
-                                          const std::optional<nlohmann::ordered_json>& body) {
-    std::optional<QByteArray> texte;
-    if (body)
-        texte = QByteArray::fromStdString(body->dump());
-    return send(method, path, context, std::move(texte));
-}
-
-nlohmann::ordered_json HttpSynchronisationRemoteGateway::send(const QByteArray& method, const QString& path,
-                                                              const SyncAuthContext& context,
-                                                              std::optional<QByteArray> body) {
+// What `etape` throws, as the categories the engine acts on.
+template <typename Etape> auto enCategories(Etape&& etape) -> decltype(etape()) {
     try {
-        return exchange(method, path, context, std::move(body));
+        return etape();
     } catch (const LanHttpClientFailure& f) {
         switch (f.fault()) {
         case LanHttpFault::timeout:
@@ -150,6 +144,24 @@ nlohmann::ordered_json HttpSynchronisationRemoteGateway::send(const QByteArray& 
         // The pairing store's own failures included: their text may name storage details.
         throw echec(C::ContractPermanent, "Transport LAN invalide.");
     }
+}
+
+} // namespace
+
+nlohmann::ordered_json
+HttpSynchronisationRemoteGateway::request(const QByteArray& method, const QString& path,
+                                          const SyncAuthContext& context,
+                                          const std::optional<nlohmann::ordered_json>& body) {
+    std::optional<QByteArray> texte;
+    if (body)
+        texte = QByteArray::fromStdString(body->dump());
+    return send(method, path, context, std::move(texte));
+}
+
+nlohmann::ordered_json HttpSynchronisationRemoteGateway::send(const QByteArray& method, const QString& path,
+                                                              const SyncAuthContext& context,
+                                                              std::optional<QByteArray> body) {
+    return enCategories([&] { return objetDeReponse(exchange(method, path, context, std::move(body))); });
 }
 
 nlohmann::ordered_json
@@ -180,8 +192,15 @@ QFuture<SyncPushResult> HttpSynchronisationRemoteGateway::push(const SyncPushBat
     return termine<SyncPushResult>([&] {
         // Written straight as text: the body of fifty events is the largest a run sends.
         QByteArray corps = QByteArray::fromStdString(batch.encode());
+        const QByteArray reponse = enCategories(
+            [&] { return exchange("POST", QStringLiteral("/sync/push"), batch.context, std::move(corps)); });
+        // The acknowledgements straight from the bytes when the reply is in the server's plain
+        // form; any other goes through the document, which decides as before.
+        if (std::optional<SyncPushResult> lu = SyncPushResult::decodeEnvelopedReply(
+                reponse.constData(), reponse.constData() + reponse.size(), m_serverId))
+            return std::move(*lu);
         return SyncPushResult::fromJson(
-            validateEnvelope(send("POST", QStringLiteral("/sync/push"), batch.context, std::move(corps))));
+            validateEnvelope(enCategories([&] { return objetDeReponse(reponse); })));
     });
 }
 

@@ -56,8 +56,9 @@ private:
     // `request` over a body already written as text.
     nlohmann::ordered_json send(const QByteArray& method, const QString& path, const SyncAuthContext& context,
                                 std::optional<QByteArray> body);
-    nlohmann::ordered_json exchange(const QByteArray& method, const QString& path,
-                                    const SyncAuthContext& context, std::optional<QByteArray> body);
+    // One exchange, its failures not yet mapped: the body of a 2xx reply.
+    QByteArray exchange(const QByteArray& method, const QString& path, const SyncAuthContext& context,
+                        std::optional<QByteArray> body);
 
     QUrl m_endpoint;
     LanClientPairingStore& m_pairingStore;

@@ -276,14 +276,26 @@ namespace {
 void ecrireOctets(std::string& sortie, const char* debut, const char* fin);
 
 void ecrireTexte(std::string& sortie, const QString& texte) {
-    // Keys and most values are plain ASCII: written without an intermediate UTF-8 copy.
+    // Keys and most values are plain ASCII with nothing to escape: copied straight into the
+    // output in one pass, which gives way to the general writer at the first other character.
+    const auto* unites = reinterpret_cast<const char16_t*>(texte.constData());
+    const qsizetype n = texte.size();
+    const std::size_t base = sortie.size();
+    sortie.append(static_cast<std::size_t>(n) + 2, '"');
+    char* d = sortie.data() + base + 1;
     bool ascii = true;
-    for (const QChar c : texte) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = unites[i];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') {
+            sortie.resize(base);
+            for (qsizetype j = i; j < n && ascii; ++j)
+                ascii = unites[j] < 0x80;
             break;
         }
+        d[i] = static_cast<char>(c);
     }
+    if (sortie.size() != base)
+        return;
     if (!ascii) {
         const QByteArray utf8 = texte.toUtf8();
         ecrireOctets(sortie, utf8.constData(), utf8.constData() + utf8.size());
@@ -500,6 +512,204 @@ std::string SyncPushResult::encode(const QString& serverId) const {
 
 namespace {
 
+// The reader of a push reply in its plain form. Every method answers false on whatever it does
+// not vouch for; nothing it declines is an error of its own.
+class LecturePushPlate {
+public:
+    LecturePushPlate(const char* debut, const char* fin) : m_p(debut), m_fin(fin) {}
+
+    bool lire(const QString& serverId, SyncPushResult& resultat) {
+        bool schema = false, version = false, serveur = false;
+        bool listes[3] = {false, false, false};
+        QList<SyncEventAck>* cibles[3] = {&resultat.accepted, &resultat.rejected, &resultat.conflicts};
+        if (!car('{'))
+            return false;
+        blancs();
+        if (m_p != m_fin && *m_p == '}')
+            return false; // no envelope
+        for (;;) {
+            std::string_view cle;
+            if (!texte(cle) || !car(':'))
+                return false;
+            blancs();
+            if (cle == "schema") {
+                std::string_view valeur;
+                if (schema || !texte(valeur) || valeur != kSyncResponseSchema)
+                    return false;
+                schema = true;
+            } else if (cle == "version") {
+                qint64 n = 0;
+                if (version || !entier(n) || n != kSyncWireVersion)
+                    return false;
+                version = true;
+            } else if (cle == "serverId") {
+                std::string_view valeur;
+                if (serveur || !texte(valeur) ||
+                    QLatin1StringView(valeur.data(), static_cast<qsizetype>(valeur.size())) != serverId)
+                    return false;
+                serveur = true;
+            } else {
+                const int i = cle == "accepted" ? 0 : cle == "rejected" ? 1 : cle == "conflicts" ? 2 : -1;
+                if (i < 0 || listes[i] || !acks(*cibles[i]))
+                    return false;
+                listes[i] = true;
+            }
+            if (!suite())
+                break;
+        }
+        if (!schema || !version || !serveur || m_p == m_fin || *m_p != '}')
+            return false;
+        ++m_p;
+        blancs();
+        return m_p == m_fin;
+    }
+
+private:
+    void blancs() {
+        while (m_p != m_fin && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool car(char c) {
+        blancs();
+        if (m_p == m_fin || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // After a member or an element: true on ',' (another follows); otherwise false, what
+    // follows left unread for the caller's closing check.
+    bool suite() {
+        blancs();
+        if (m_p != m_fin && *m_p == ',') {
+            ++m_p;
+            blancs();
+            return true;
+        }
+        return false;
+    }
+
+    bool texte(std::string_view& valeur) {
+        blancs();
+        if (m_p == m_fin || *m_p != '"')
+            return false;
+        const char* debut = ++m_p;
+        while (m_p != m_fin && *m_p != '"') {
+            const auto octet = static_cast<unsigned char>(*m_p);
+            if (octet < 0x20 || octet > 0x7e || octet == '\\')
+                return false;
+            ++m_p;
+        }
+        if (m_p == m_fin)
+            return false;
+        valeur = std::string_view(debut, static_cast<std::size_t>(m_p - debut));
+        ++m_p;
+        return true;
+    }
+
+    // A whole non-negative number of at most 18 digits, JSON's form (no leading zero).
+    bool entier(qint64& n) {
+        const char* debut = m_p;
+        n = 0;
+        while (m_p != m_fin && *m_p >= '0' && *m_p <= '9') {
+            n = n * 10 + (*m_p - '0');
+            ++m_p;
+        }
+        const auto chiffres = m_p - debut;
+        if (chiffres == 0 || chiffres > 18 || (chiffres > 1 && *debut == '0'))
+            return false;
+        // A fraction or an exponent makes it another number.
+        return m_p == m_fin || (*m_p != '.' && *m_p != 'e' && *m_p != 'E');
+    }
+
+    bool nul() {
+        if (m_fin - m_p < 4 || std::memcmp(m_p, "null", 4) != 0)
+            return false;
+        m_p += 4;
+        return true;
+    }
+
+    bool acks(QList<SyncEventAck>& liste) {
+        if (!car('['))
+            return false;
+        blancs();
+        if (m_p != m_fin && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        do {
+            SyncEventAck ack;
+            if (!ackUn(ack))
+                return false;
+            // A list is most often a whole batch's: grown once instead of step by step.
+            if (liste.isEmpty())
+                liste.reserve(64);
+            liste.append(std::move(ack));
+        } while (suite());
+        return car(']');
+    }
+
+    bool ackUn(SyncEventAck& ack) {
+        if (!car('{'))
+            return false;
+        bool evenement = false, version = false, message = false;
+        blancs();
+        if (m_p != m_fin && *m_p == '}')
+            return false; // no eventId
+        do {
+            std::string_view cle;
+            if (!texte(cle) || !car(':'))
+                return false;
+            blancs();
+            std::string_view valeur;
+            if (cle == "eventId") {
+                if (evenement || !texte(valeur))
+                    return false;
+                ack.eventId = QString::fromLatin1(valeur.data(), static_cast<qsizetype>(valeur.size()));
+                evenement = true;
+            } else if (cle == "serverVersion") {
+                qint64 n = 0;
+                if (version)
+                    return false;
+                if (!nul()) {
+                    if (!entier(n))
+                        return false;
+                    ack.serverVersion = n;
+                }
+                version = true;
+            } else if (cle == "message") {
+                if (message)
+                    return false;
+                if (!nul()) {
+                    if (!texte(valeur))
+                        return false;
+                    ack.message = QString::fromLatin1(valeur.data(), static_cast<qsizetype>(valeur.size()));
+                }
+                message = true;
+            } else {
+                return false;
+            }
+        } while (suite());
+        return evenement && car('}');
+    }
+
+    const char* m_p;
+    const char* m_fin;
+};
+
+} // namespace
+
+std::optional<SyncPushResult> SyncPushResult::decodeEnvelopedReply(const char* debut, const char* fin,
+                                                                   const QString& serverId) {
+    SyncPushResult resultat;
+    if (!LecturePushPlate(debut, fin).lire(serverId, resultat))
+        return std::nullopt;
+    return resultat;
+}
+
+namespace {
+
 // The plain texts read by the one scanner straight into the document, with the library's own
 // types (a non-negative integer unsigned). An object's members wait on one shared stack and are
 // moved into it once it closes: the object's storage holds its keys as constants, so growing it
@@ -679,6 +889,43 @@ bool syncPayloadIsJsonObject(const char* debut, const char* fin) {
            ordered_json::accept(debut, fin);
 }
 
+namespace {
+
+bool blanc(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The payload as the outbox keeps it, its leading blanks left out, once it reads as one JSON
+// object: checked where it was written, without building its tree, which is then never needed
+// on this side. A plain ASCII text is copied straight in; any other goes through its UTF-8.
+void ecrirePayload(std::string& sortie, const QString& payload) {
+    const auto* unites = reinterpret_cast<const char16_t*>(payload.constData());
+    const qsizetype n = payload.size();
+    qsizetype i = 0;
+    while (i < n && blanc(unites[i]))
+        ++i;
+    const std::size_t base = sortie.size();
+    sortie.append(static_cast<std::size_t>(n - i), ' ');
+    char* d = sortie.data() + base;
+    for (qsizetype j = i; j < n; ++j) {
+        if (unites[j] >= 0x80) {
+            sortie.resize(base);
+            const QByteArray utf8 = payload.toUtf8();
+            const char* debut = utf8.constData();
+            const char* fin = debut + utf8.size();
+            while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
+                ++debut;
+            sortie.append(debut, static_cast<std::size_t>(fin - debut));
+            break;
+        }
+        d[j - i] = static_cast<char>(unites[j]);
+    }
+    if (!syncPayloadIsJsonObject(sortie.data() + base, sortie.data() + sortie.size()))
+        throw FormatError(QStringLiteral("Payload d’événement illisible."));
+}
+
+} // namespace
+
 std::string SyncPushBatch::encode() const {
     std::string sortie;
     sortie.reserve(static_cast<std::size_t>(events.size()) * 384 + 256);
@@ -700,15 +947,6 @@ std::string SyncPushBatch::encode() const {
     sortie += R"(,"events":[)";
     bool premier = true;
     for (const auto& event : events) {
-        // The payload goes as the outbox keeps it, once it reads as one JSON object: checked
-        // without building its tree, which is then never needed on this side.
-        const QByteArray payload = event.payload.toUtf8();
-        const char* debut = payload.constData();
-        const char* fin = debut + payload.size();
-        while (debut != fin && (*debut == ' ' || *debut == '\t' || *debut == '\n' || *debut == '\r'))
-            ++debut;
-        if (!syncPayloadIsJsonObject(debut, fin))
-            throw FormatError(QStringLiteral("Payload d’événement illisible."));
         if (!premier)
             sortie += ',';
         premier = false;
@@ -732,7 +970,7 @@ std::string SyncPushBatch::encode() const {
         else
             sortie += "null";
         sortie += R"(,"payload":)";
-        sortie.append(debut, static_cast<std::size_t>(fin - debut));
+        ecrirePayload(sortie, event.payload);
         sortie += R"(,"createdAtUtc":)";
         ecrireTexte(sortie, event.createdAtUtc);
         sortie += '}';

@@ -64,6 +64,14 @@ struct SyncPushResult {
     // `SyncResponseEnvelope::wrap(serverId, toJson()).dump()`, written straight from the
     // acknowledgements (every push is answered, and the tree was built only to be written).
     std::string encode(const QString& serverId) const;
+    // The whole reply text of a push, envelope included, read in one pass when it is the plain
+    // form this system's server writes: the envelope of `serverId`, the three lists (each at
+    // most once, in any order) of acknowledgements with their eventId, serverVersion and
+    // message, texts of printable ASCII without escapes, whole non-negative numbers. Any other
+    // text, a wrong envelope included, is declined (none): the general reader then gives the
+    // same result, or the failure, as it always has.
+    static std::optional<SyncPushResult> decodeEnvelopedReply(const char* debut, const char* fin,
+                                                              const QString& serverId);
     bool operator==(const SyncPushResult&) const = default;
 };
 

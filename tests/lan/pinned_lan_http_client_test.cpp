@@ -294,14 +294,19 @@ TEST(HttpSynchronisationRemoteGateway, MapsEachStatusAndTransportFailureToItsCat
         HttpSynchronisationRemoteGateway gateway(serveur.endpoint(),
                                                  QString::fromLatin1(CertificatLan::principal().empreinte),
                                                  kServerId, appairage.store, 400ms);
-        const auto echec = echecDe(gateway.pull(contexte(), QStringLiteral("12"), 500));
-        ASSERT_TRUE(echec.has_value());
-        EXPECT_EQ(nomSyncFailureCategory(echec->category()), nomSyncFailureCategory(c.categorie));
-        if (!c.message.isEmpty()) {
-            EXPECT_EQ(echec->message(), c.message);
+        // A push reads its reply apart from the other routes: the same table holds for both.
+        for (const bool pousse : {false, true}) {
+            SCOPED_TRACE(pousse ? "push" : "pull");
+            const auto echec = pousse ? echecDe(gateway.push({contexte(), {}}))
+                                      : echecDe(gateway.pull(contexte(), QStringLiteral("12"), 500));
+            ASSERT_TRUE(echec.has_value());
+            EXPECT_EQ(nomSyncFailureCategory(echec->category()), nomSyncFailureCategory(c.categorie));
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(echec->message(), c.message);
+            }
+            EXPECT_EQ(echec->statusCode(), c.statut);
+            EXPECT_FALSE(echec->message().contains(kCredential));
         }
-        EXPECT_EQ(echec->statusCode(), c.statut);
-        EXPECT_FALSE(echec->message().contains(kCredential));
     }
 
     // The transport failures that need no script: another certificate, nobody listening.
@@ -368,14 +373,22 @@ TEST(HttpSynchronisationRemoteGateway,
 
 TEST(HttpSynchronisationRemoteGateway, SendsTheCredentialAndContextHeadersAndReadsTheReplyOverOneConnection) {
     ServeurLanScripte serveur;
-    serveur.repondre([](const RequeteRecue& r) {
+    int pushes = 0;
+    serveur.repondre([&pushes](const RequeteRecue& r) {
         if (r.chemin == "/sync/pull")
             return Scenario{200, enveloppeSync("srv-principal-0001",
                                                "\"changes\":[],\"cursor\":\"12\",\"hasMore\":false")};
-        if (r.chemin == "/sync/push")
+        // The first reply in the server's plain form, the second with an escape and an accent.
+        if (r.chemin == "/sync/push" && pushes++ == 0)
             return Scenario{200, enveloppeSync("srv-principal-0001",
                                                "\"accepted\":[{\"eventId\":\"e1\",\"serverVersion\":4}],"
                                                "\"rejected\":[],\"conflicts\":[]")};
+        if (r.chemin == "/sync/push")
+            return Scenario{
+                200, enveloppeSync("srv-principal-0001",
+                                   "\"accepted\":[],\"rejected\":[{\"eventId\":\"e\\\"1\","
+                                   "\"serverVersion\":null,\"message\":\"Stock \xc3\xa9puis\xc3\xa9\"}],"
+                                   "\"conflicts\":[{\"eventId\":\"e2\",\"serverVersion\":9}]")};
         return Scenario{200, enveloppeSync("srv-principal-0001", "\"available\":true")};
     });
     Appairage appairage(serveur.endpoint() + QStringLiteral("/ignored/path"));
@@ -393,10 +406,14 @@ TEST(HttpSynchronisationRemoteGateway, SendsTheCredentialAndContextHeadersAndRea
     evenement.operation = SyncOperation::Create;
     evenement.payload = QStringLiteral("{\"nom\":\"Riz\"}");
     const SyncPushResult push = gateway.push({contexte(), {evenement}}).result();
-    ASSERT_EQ(push.accepted.size(), 1);
-    EXPECT_EQ(push.accepted.first().serverVersion, 4);
+    EXPECT_EQ(push, (SyncPushResult{{SyncEventAck{QStringLiteral("e1"), 4, std::nullopt}}, {}, {}}));
+    const SyncPushResult autre = gateway.push({contexte(), {evenement}}).result();
+    EXPECT_EQ(autre, (SyncPushResult{
+                         {},
+                         {SyncEventAck{QStringLiteral("e\"1"), std::nullopt, QStringLiteral("Stock épuisé")}},
+                         {SyncEventAck{QStringLiteral("e2"), 9, std::nullopt}}}));
 
-    ASSERT_EQ(serveur.requetes().size(), 3);
+    ASSERT_EQ(serveur.requetes().size(), 4);
     const RequeteRecue& r = serveur.requetes().first();
     EXPECT_EQ(r.methode, "POST");
     EXPECT_EQ(r.chemin, "/sync/pull");
@@ -410,7 +427,7 @@ TEST(HttpSynchronisationRemoteGateway, SendsTheCredentialAndContextHeadersAndRea
     EXPECT_EQ(serveur.requetes().at(1).methode, "GET");
     EXPECT_EQ(serveur.requetes().at(1).entetes.value("content-length"), "0");
     EXPECT_EQ(serveur.requetes().at(2).chemin, "/sync/push");
-    // Kept alive: one handshake for the three exchanges.
+    // Kept alive: one handshake for the four exchanges.
     EXPECT_EQ(serveur.connexionsChiffrees(), 1);
 }
 

@@ -69,6 +69,20 @@ TEST(SyncWire, PushBatchIsWrittenInTheOrderOfTheWire) {
     const SyncPushBatch texteLibre{sansUtilisateur, {espace}};
     EXPECT_EQ(ordered_json::parse(texteLibre.encode()), texteLibre.toJson());
 
+    // A payload goes as its own text, leading blanks left out, whether or not it is ASCII.
+    for (const QString& payload : {QStringLiteral(" \t{\"a\":1} "), QStringLiteral("\r\n{\"nom\":\"Thé\"}"),
+                                   QStringLiteral("{\"nom\" : \"\u00e9t\u00e9\"}\n")}) {
+        SyncOutboxEvent brut = e;
+        brut.payload = payload;
+        const QByteArray attendu = "\"payload\":" + payload.trimmed().toUtf8() +
+                                   (payload.endsWith(u' ')    ? " "
+                                    : payload.endsWith(u'\n') ? "\n"
+                                                              : "") +
+                                   ",\"createdAtUtc\"";
+        EXPECT_TRUE(QByteArray::fromStdString(SyncPushBatch{ctx, {brut}}.encode()).contains(attendu))
+            << attendu.constData();
+    }
+
     SyncOutboxEvent illisible = e;
     for (const char* payload : {"[1]", "", "{\"a\":1", "{\"a\":1} {}", "\"texte\""}) {
         illisible.payload = QString::fromUtf8(payload);
@@ -380,6 +394,74 @@ TEST(SyncWire, PushReplyTextIsTheDumpOfItsTree) {
         EXPECT_EQ(r.encode(QStringLiteral("srv-é")), attendu);
         EXPECT_EQ(SyncPushResult::fromJson(ordered_json::parse(attendu)), r);
     }
+}
+
+// The one-pass reader of a push reply takes only the plain form and reads it as the document
+// path does; whatever else it declines, so that the document path keeps deciding.
+TEST(SyncWire, PushReplyPlainReaderAgreesWithTheDocumentOrDeclines) {
+    const QString serveur = QStringLiteral("srv-1");
+    const SyncPushResult complet{
+        {SyncEventAck{QStringLiteral("evt-1"), 3, std::nullopt},
+         SyncEventAck{QStringLiteral("evt-2"), 0, QString()}},
+        {SyncEventAck{QStringLiteral("evt-3"), std::nullopt, QStringLiteral("Stock insuffisant")}},
+        {SyncEventAck{QStringLiteral("evt-4"), Q_INT64_C(900719925474099312), QStringLiteral("conflit")}}};
+    const std::string ecrit = complet.encode(serveur);
+    const std::string tete = R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":"srv-1")";
+    struct Cas {
+        std::string texte;
+        bool lu;
+    };
+    const std::vector<Cas> cas = {
+        {ecrit, true},
+        {SyncPushResult{}.encode(serveur), true},
+        {tete + "}", true},
+        // Spaced, lists in another order, members of an acknowledgement in another order.
+        {" {\n \"conflicts\" : [ ] ,\"serverId\":\"srv-1\", \"accepted\":[{\"serverVersion\" : 7 ,"
+         "\"eventId\":\"e\"}],\"version\":1,\"schema\":\"ZELVAN_SYNC_RESPONSE\"}\r\n",
+         true},
+        {tete + R"(,"rejected":[{"eventId":"e","message":null,"serverVersion":null}]})", true},
+        // Declined: the document path decides (a failure or another reading).
+        {tete + R"(,"accepted":[{"eventId":"e\"x","serverVersion":1}]})", false},
+        {tete + R"(,"rejected":[{"eventId":"e","message":"Stock épuisé"}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":1.0}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":1e2}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":-1}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":01}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":1234567890123456789}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","serverVersion":"1"}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","eventId":"f"}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e","autre":1}]})", false},
+        {tete + R"(,"accepted":[{"serverVersion":1}]})", false},
+        {tete + R"(,"accepted":[{}]})", false},
+        {tete + R"(,"accepted":[{"eventId":"e"},]})", false},
+        {tete + R"(,"accepted":5})", false},
+        {tete + R"(,"accepted":[],"accepted":[{"eventId":"e"}]})", false},
+        {tete + R"(,"extra":true})", false},
+        {tete + R"(,"accepted":[]} {})", false},
+        {tete + R"(,"accepted":[])", false},
+        {R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1,"serverId":"srv-2"})", false},
+        {R"({"schema":"ZELVAN_SYNC_RESPONSE","version":2,"serverId":"srv-1"})", false},
+        {R"({"schema":"ZELVAN_SYNC_RESPONSE","version":1.0,"serverId":"srv-1"})", false},
+        {R"({"schema":"AUTRE","version":1,"serverId":"srv-1"})", false},
+        {R"({"version":1,"serverId":"srv-1"})", false},
+        {R"({"schema":"ZELVAN_SYNC_RESPONSE","serverId":"srv-1","version":1,"version":1})", false},
+        {"{}", false},
+        {"[]", false},
+        {"", false},
+    };
+    for (const Cas& c : cas) {
+        const std::optional<SyncPushResult> lu =
+            SyncPushResult::decodeEnvelopedReply(c.texte.data(), c.texte.data() + c.texte.size(), serveur);
+        EXPECT_EQ(lu.has_value(), c.lu) << c.texte;
+        if (!lu || !c.lu)
+            continue;
+        const ordered_json document =
+            sync_json::lireDocument(c.texte.data(), c.texte.data() + c.texte.size());
+        SyncResponseEnvelope::check(document, serveur);
+        EXPECT_EQ(*lu, SyncPushResult::fromJson(document)) << c.texte;
+    }
+    EXPECT_EQ(SyncPushResult::decodeEnvelopedReply(ecrit.data(), ecrit.data() + ecrit.size(), serveur),
+              complet);
 }
 
 TEST(SyncWire, RemoteChangeReaderDefaultsAndFailures) {
