@@ -35,10 +35,15 @@
 #include "ui/lists/filter_chips.h"
 #include "ui/lists/status_chip.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -385,6 +390,60 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
     EXPECT_EQ(barre(), QStringLiteral("Session de scan terminée. Le brouillon d’inventaire a été conservé."));
     EXPECT_EQ(compte(id, b), QStringLiteral("1"));
     capturer(fenetre.get(), QStringLiteral("counting-scan-ended"));
+}
+
+// A step disables the control that started it. The focus must not then fall to a text field of
+// the header (where the wedge reader is deaf, and to which the header's band would scroll away
+// from the panel): it waits outside the fields and comes back to the control once enabled.
+TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
+    produit(QStringLiteral("Produit B"), 3, QStringLiteral("3760000000028"));
+    const qint64 id = *inventaires().creerInventaire(QStringLiteral("Observation du brouillon")).id;
+    auto* page = ouvrirComptage(id);
+    cliquer(page, QStringLiteral("inventory-scan-start"));
+    taper(page, QStringLiteral("3760000000028"));
+    horloge.avancerMs(1300);
+    taper(page, QStringLiteral("3760000000028"));
+    auto* bande = trouver<QScrollArea>(page, QStringLiteral("inventory-count-top"));
+    ASSERT_NE(bande, nullptr);
+    const auto dansUnChamp = [&] {
+        QWidget* f = fenetre->focusWidget();
+        return qobject_cast<QLineEdit*>(f) != nullptr || qobject_cast<QPlainTextEdit*>(f) != nullptr;
+    };
+    struct Cas {
+        const char* nom;
+        std::function<QWidget*()> controle;
+        std::function<void(QWidget*)> lancer;
+        double compteApres;
+    };
+    const QList<Cas> cas{
+        {"undo from the panel", [&]() -> QWidget* { return page->panneauScan()->boutonAnnuler(); },
+         [&](QWidget* c) { QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton); }, 1},
+        {"manual entry", [&]() -> QWidget* { return page->boutonSaisieScan(); },
+         [&](QWidget* c) {
+             QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton);
+             auto* d = ouvert<QDialog>();
+             ASSERT_NE(d, nullptr);
+             auto* champ = d->findChild<QLineEdit*>();
+             ASSERT_NE(champ, nullptr);
+             champ->setText(QStringLiteral("3760000000028"));
+             cliquer(d, QStringLiteral("inventory-scan-manual-add"));
+         },
+         2},
+    };
+    for (const Cas& c : cas) {
+        horloge.avancerMs(1300);
+        QWidget* controle = c.controle();
+        ASSERT_TRUE(controle->isEnabled()) << c.nom;
+        controle->setFocus(Qt::OtherFocusReason);
+        bande->verticalScrollBar()->setValue(0);
+        c.lancer(controle);
+        finirTaches();
+        ASSERT_EQ(page->lignes().size(), 1) << c.nom;
+        EXPECT_EQ(page->lignes()[0].stockPhysique, c.compteApres) << c.nom;
+        EXPECT_FALSE(dansUnChamp()) << c.nom << " " << fenetre->focusWidget()->objectName().toStdString();
+        EXPECT_EQ(fenetre->focusWidget(), controle) << c.nom;
+        EXPECT_EQ(bande->verticalScrollBar()->value(), 0) << c.nom;
+    }
 }
 
 TEST_F(ComptageScanPageTest, TheWedgeReaderCountsOnlyWhileTheSessionRuns) {

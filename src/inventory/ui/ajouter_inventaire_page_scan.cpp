@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace zelvan {
 
@@ -200,9 +201,37 @@ bool AjouterInventairePage::lecteurClavierActif() const {
            !m_scanContinu->session().enPause;
 }
 
+void AjouterInventairePage::garderFocusScan() {
+    if (!m_zoneScan)
+        return;
+    // The window's own focus widget, which it gives the focus back to once active again: a
+    // dialog that has just closed leaves the window inactive for a moment.
+    QWidget* focus = window()->focusWidget();
+    if (m_operation) {
+        // A step disables the control that started it; the focus would then pass to the next
+        // widget of the chain, often a text field of the header, where the wedge reader is deaf,
+        // and the header's band would scroll away from the panel to show it. It waits on the
+        // lines meanwhile.
+        if (focus && m_zoneScan->isAncestorOf(focus)) {
+            m_focusScan = focus;
+            QWidget* attente =
+                m_liste->vueListe()->isVisibleTo(this) ? static_cast<QWidget*>(m_liste->vueListe()) : this;
+            attente->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    const QPointer<QWidget> avant = std::exchange(m_focusScan, nullptr);
+    // Back to the control, unless the user put the focus elsewhere meanwhile.
+    const bool enAttente = focus == m_liste->vueListe() || focus == this || !focus;
+    if (avant && enAttente && avant->isEnabled() && avant->isVisibleTo(this))
+        avant->setFocus(Qt::OtherFocusReason);
+}
+
 void AjouterInventairePage::rafraichirSessionScan() {
     if (!m_scan)
         return;
+    if (m_operation)
+        garderFocusScan();
     const bool disponible = scanDisponible();
     if (m_zoneScan) {
         m_placeScan->setVisible(disponible);
@@ -264,6 +293,9 @@ void AjouterInventairePage::rafraichirSessionScan() {
                        s.nombreDoublonsIgnores};
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
     planifierHauteurHaut();
+    // Once the controls are enabled again.
+    if (!m_operation)
+        garderFocusScan();
 }
 
 void AjouterInventairePage::majOccupation() {
