@@ -396,31 +396,46 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
 // the header (where the wedge reader is deaf, and to which the header's band would scroll away
 // from the panel): it waits outside the fields and comes back to the control once enabled.
 TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
-    produit(QStringLiteral("Produit B"), 3, QStringLiteral("3760000000028"));
+    const qint64 b = produit(QStringLiteral("Produit B"), 3, QStringLiteral("3760000000028"));
     const qint64 id = *inventaires().creerInventaire(QStringLiteral("Observation du brouillon")).id;
+    inventaires().ajouterProduit(id, lu(b));
     auto* page = ouvrirComptage(id);
-    cliquer(page, QStringLiteral("inventory-scan-start"));
-    taper(page, QStringLiteral("3760000000028"));
-    horloge.avancerMs(1300);
-    taper(page, QStringLiteral("3760000000028"));
     auto* bande = trouver<QScrollArea>(page, QStringLiteral("inventory-count-top"));
     ASSERT_NE(bande, nullptr);
     const auto dansUnChamp = [&] {
         QWidget* f = fenetre->focusWidget();
         return qobject_cast<QLineEdit*>(f) != nullptr || qobject_cast<QPlainTextEdit*>(f) != nullptr;
     };
+    const auto clic = [](QWidget* c) { QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton); };
     struct Cas {
         const char* nom;
+        std::function<void()> avant;
         std::function<QWidget*()> controle;
         std::function<void(QWidget*)> lancer;
-        double compteApres;
+        QString compteApres;
+        // Whether the control is still there to take the focus back.
+        bool revient;
     };
     const QList<Cas> cas{
-        {"undo from the panel", [&]() -> QWidget* { return page->panneauScan()->boutonAnnuler(); },
-         [&](QWidget* c) { QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton); }, 1},
-        {"manual entry", [&]() -> QWidget* { return page->boutonSaisieScan(); },
+        // "Démarrer" hides itself once the session runs.
+        {"start",
+         {},
+         [&]() -> QWidget* { return page->boutonDemarrerScan(); },
+         clic,
+         QStringLiteral("none"),
+         false},
+        {"undo from the panel",
+         [&] {
+             taper(page, QStringLiteral("3760000000028"));
+             horloge.avancerMs(1300);
+             taper(page, QStringLiteral("3760000000028"));
+         },
+         [&]() -> QWidget* { return page->panneauScan()->boutonAnnuler(); }, clic, QStringLiteral("1"), true},
+        {"manual entry",
+         {},
+         [&]() -> QWidget* { return page->boutonSaisieScan(); },
          [&](QWidget* c) {
-             QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton);
+             clic(c);
              auto* d = ouvert<QDialog>();
              ASSERT_NE(d, nullptr);
              auto* champ = d->findChild<QLineEdit*>();
@@ -428,9 +443,12 @@ TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
              champ->setText(QStringLiteral("3760000000028"));
              cliquer(d, QStringLiteral("inventory-scan-manual-add"));
          },
-         2},
+         QStringLiteral("2"),
+         true},
     };
     for (const Cas& c : cas) {
+        if (c.avant)
+            c.avant();
         horloge.avancerMs(1300);
         QWidget* controle = c.controle();
         ASSERT_TRUE(controle->isEnabled()) << c.nom;
@@ -438,10 +456,10 @@ TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
         bande->verticalScrollBar()->setValue(0);
         c.lancer(controle);
         finirTaches();
-        ASSERT_EQ(page->lignes().size(), 1) << c.nom;
-        EXPECT_EQ(page->lignes()[0].stockPhysique, c.compteApres) << c.nom;
+        EXPECT_EQ(compte(id, b), c.compteApres) << c.nom;
         EXPECT_FALSE(dansUnChamp()) << c.nom << " " << fenetre->focusWidget()->objectName().toStdString();
-        EXPECT_EQ(fenetre->focusWidget(), controle) << c.nom;
+        if (c.revient)
+            EXPECT_EQ(fenetre->focusWidget(), controle) << c.nom;
         EXPECT_EQ(bande->verticalScrollBar()->value(), 0) << c.nom;
     }
 }

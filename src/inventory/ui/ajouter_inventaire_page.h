@@ -251,7 +251,7 @@ private:
     void construireScan();
     void retraduireScan();
     void rafraichirSessionScan();
-    void garderFocusScan();
+    void garderFocusScan(bool avantMiseAJour);
     void majOccupation();
     // The lines as the scan's copy holds them after a write, without reading the draft again.
     void reprendreLignesDuBrouillon();

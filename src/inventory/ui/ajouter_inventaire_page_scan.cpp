@@ -201,17 +201,17 @@ bool AjouterInventairePage::lecteurClavierActif() const {
            !m_scanContinu->session().enPause;
 }
 
-void AjouterInventairePage::garderFocusScan() {
+void AjouterInventairePage::garderFocusScan(bool avantMiseAJour) {
     if (!m_zoneScan)
         return;
     // The window's own focus widget, which it gives the focus back to once active again: a
     // dialog that has just closed leaves the window inactive for a moment.
     QWidget* focus = window()->focusWidget();
-    if (m_operation) {
-        // A step disables the control that started it; the focus would then pass to the next
-        // widget of the chain, often a text field of the header, where the wedge reader is deaf,
-        // and the header's band would scroll away from the panel to show it. It waits on the
-        // lines meanwhile.
+    if (avantMiseAJour) {
+        // An update may hide or disable the focused control ("Démarrer" once the session runs,
+        // a button while a step is applied); the focus would then pass to the next widget of
+        // the chain, often a text field of the header, where the wedge reader is deaf, and the
+        // header's band would scroll away from the panel to show it. It waits on the lines.
         if (focus && m_zoneScan->isAncestorOf(focus)) {
             m_focusScan = focus;
             QWidget* attente =
@@ -220,8 +220,10 @@ void AjouterInventairePage::garderFocusScan() {
         }
         return;
     }
+    // Back to the control once it answers again, unless the user put the focus elsewhere.
+    if (m_operation || !m_focusScan)
+        return;
     const QPointer<QWidget> avant = std::exchange(m_focusScan, nullptr);
-    // Back to the control, unless the user put the focus elsewhere meanwhile.
     const bool enAttente = focus == m_liste->vueListe() || focus == this || !focus;
     if (avant && enAttente && avant->isEnabled() && avant->isVisibleTo(this))
         avant->setFocus(Qt::OtherFocusReason);
@@ -230,8 +232,7 @@ void AjouterInventairePage::garderFocusScan() {
 void AjouterInventairePage::rafraichirSessionScan() {
     if (!m_scan)
         return;
-    if (m_operation)
-        garderFocusScan();
+    garderFocusScan(true);
     const bool disponible = scanDisponible();
     if (m_zoneScan) {
         m_placeScan->setVisible(disponible);
@@ -293,9 +294,7 @@ void AjouterInventairePage::rafraichirSessionScan() {
                        s.nombreDoublonsIgnores};
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
     planifierHauteurHaut();
-    // Once the controls are enabled again.
-    if (!m_operation)
-        garderFocusScan();
+    garderFocusScan(false);
 }
 
 void AjouterInventairePage::majOccupation() {
