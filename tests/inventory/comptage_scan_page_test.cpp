@@ -487,10 +487,28 @@ TEST_F(ComptageScanPageTest, TheWedgeReaderCountsOnlyWhileTheSessionRuns) {
     EXPECT_EQ(compte(id, b), QStringLiteral("1"));
     ASSERT_FALSE(page->controleurScan()->session().evenements.isEmpty());
     EXPECT_EQ(page->controleurScan()->session().evenements.first().source, SourceScanProduit::hid);
+    // A code read while a scan is applied is said to be ignored.
+    page->traiterCodeScanne(QStringLiteral("3760000000028"), SourceScanProduit::manuel);
+    ASSERT_TRUE(page->operationEnCours());
+    EXPECT_TRUE(page->lecteurClavier()->actif());
+    horloge.avancerMs(1500);
+    for (QChar c : QStringLiteral("3760000000028")) {
+        QTest::keyClick(page->liste(), c.toLatin1());
+        horloge.avancerMs(20);
+    }
+    QTest::keyClick(page->liste(), Qt::Key_Return);
+    EXPECT_EQ(barre(), QStringLiteral("Scan en cours : code ignoré."));
+    finirTaches();
+    horloge.avancerMs(1500);
+    EXPECT_EQ(compte(id, b), QStringLiteral("2"));
+    // Paused, the reader is still heard: its code is refused with the pause's reason, and its
+    // Enter never reaches the list, where it would open the current line's count.
     page->mettreEnPauseSessionScan();
-    EXPECT_FALSE(page->lecteurClavier()->actif());
+    EXPECT_TRUE(page->lecteurClavier()->actif());
     lecteur(QStringLiteral("3760000000028"));
-    EXPECT_EQ(compte(id, b), QStringLiteral("1"));
+    EXPECT_EQ(compte(id, b), QStringLiteral("2"));
+    EXPECT_EQ(barre(), QStringLiteral("Le comptage continu est en pause."));
+    EXPECT_EQ(page->dialogueComptage(), nullptr);
 }
 
 TEST_F(ComptageScanPageTest, ASingleScanCountsOneAndItsUndoPutsTheLineBack) {

@@ -197,8 +197,11 @@ void AjouterInventairePage::retraduireScan() {
 }
 
 bool AjouterInventairePage::lecteurClavierActif() const {
-    return scanDisponible() && !m_operation && m_scanContinu && m_scanContinu->session().actif &&
-           !m_scanContinu->session().enPause;
+    // The reader is heard for the whole session, paused or busy with a scan too: a code read
+    // then is answered ("Le comptage continu est en pause.", "Scan en cours : code ignoré.")
+    // rather than dropped, and its keys never reach the focused widget, where Enter would
+    // open the current line's count.
+    return scanDisponible() && m_scanContinu && m_scanContinu->session().actif;
 }
 
 void AjouterInventairePage::garderFocusScan(bool avantMiseAJour) {
