@@ -22,6 +22,7 @@
 #include "ui/feedback/message_bar.h"
 #include "ui/forms/champ_multiligne.h"
 #include "ui/forms/zelvan_button.h"
+#include "ui/layout/expandable_section.h"
 #include "ui/lists/model_card_list_view.h"
 
 #include <QListView>
@@ -379,6 +380,51 @@ TEST_F(ClotureInventairePageTest, UneRevueRelueReecritLeResume) {
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("closing-strategy")), nullptr);
     EXPECT_EQ(texteDe("closing-figure-uncounted"), QStringLiteral("0"));
     EXPECT_EQ(texteDe("closing-counted"), QStringLiteral("3/3 compté(s)"));
+}
+
+// The anomaly list is as tall as its first four cards, measured at the width they get: a
+// message wraps whole, and a list of four or fewer never scrolls inside the summary.
+TEST_F(ClotureInventairePageTest, LaListeDesAnomaliesMontreSesCartesEntieres) {
+    struct Cas {
+        int inactifs;
+        int largeur;
+    };
+    for (const Cas& cas : {Cas{1, 1024}, Cas{4, 1024}, Cas{6, 1024}, Cas{1, 420}}) {
+        const qint64 id = *inventaires().creerInventaire(QStringLiteral("Anomalies")).id;
+        for (int i = 0; i < cas.inactifs; ++i) {
+            // A long name wraps the message onto four lines and more in the summary's column.
+            const qint64 p = produit(QStringLiteral("Produit inactif numéro %1 au nom assez long pour passer "
+                                                    "à la ligne plusieurs fois")
+                                         .arg(i + 1),
+                                     3);
+            inventaires().ajouterProduit(id, lu(p));
+            db().execute(QStringLiteral("UPDATE produits SET actif = 0 WHERE id = ?"), {p});
+        }
+        ClotureInventairePage* page = ouvrirPage(id);
+        fenetre->resize(cas.largeur, 768);
+        // Warnings alone leave the section folded: opened, as the manager does to read them.
+        static_cast<ExpandableSection*>(trouver<QWidget>(page, QStringLiteral("closing-anomalies")))
+            ->setOuvert(true);
+        laisserTourner(50);
+        ASSERT_EQ(page->modeleAnomalies()->rowCount(), cas.inactifs);
+        auto* liste = trouver<ModelCardListView>(page, QStringLiteral("closing-anomalies-list"));
+        ASSERT_NE(liste, nullptr);
+        QListView* vue = liste->vueListe();
+        const int montrees = std::min(cas.inactifs, 4);
+        // Each card shown is whole inside the view, and no more than four are.
+        for (int i = 0; i < montrees; ++i) {
+            const QModelIndex index = vue->model()->index(i, 0);
+            EXPECT_EQ(vue->visualRect(index).height(), vue->sizeHintForRow(i)) << cas.inactifs << " " << i;
+            EXPECT_LE(vue->visualRect(index).bottom(), vue->viewport()->height()) << cas.inactifs << " " << i;
+        }
+        EXPECT_GE(vue->sizeHintForRow(0), 4 * QFontMetrics(vue->font()).lineSpacing()) << cas.inactifs;
+        if (cas.inactifs <= 4)
+            EXPECT_EQ(vue->verticalScrollBar()->maximum(), 0) << cas.inactifs << " " << cas.largeur;
+        else
+            EXPECT_GT(vue->verticalScrollBar()->maximum(), 0) << cas.inactifs;
+        if (cas.inactifs == 1 && cas.largeur == 1024)
+            capturer(fenetre.get(), QStringLiteral("cloture-anomalie-longue"));
+    }
 }
 
 TEST_F(ClotureInventairePageTest, LaPageSeDisposeSelonSaLargeur) {

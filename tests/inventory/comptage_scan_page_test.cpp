@@ -35,10 +35,15 @@
 #include "ui/lists/filter_chips.h"
 #include "ui/lists/status_chip.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zelvan::test {
@@ -387,6 +392,78 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
     capturer(fenetre.get(), QStringLiteral("counting-scan-ended"));
 }
 
+// A step disables the control that started it. The focus must not then fall to a text field of
+// the header (where the wedge reader is deaf, and to which the header's band would scroll away
+// from the panel): it waits outside the fields and comes back to the control once enabled.
+TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
+    const qint64 b = produit(QStringLiteral("Produit B"), 3, QStringLiteral("3760000000028"));
+    const qint64 id = *inventaires().creerInventaire(QStringLiteral("Observation du brouillon")).id;
+    inventaires().ajouterProduit(id, lu(b));
+    auto* page = ouvrirComptage(id);
+    auto* bande = trouver<QScrollArea>(page, QStringLiteral("inventory-count-top"));
+    ASSERT_NE(bande, nullptr);
+    const auto dansUnChamp = [&] {
+        QWidget* f = fenetre->focusWidget();
+        return qobject_cast<QLineEdit*>(f) != nullptr || qobject_cast<QPlainTextEdit*>(f) != nullptr;
+    };
+    const auto clic = [](QWidget* c) { QTest::mouseClick(static_cast<QPushButton*>(c), Qt::LeftButton); };
+    struct Cas {
+        const char* nom;
+        std::function<void()> avant;
+        std::function<QWidget*()> controle;
+        std::function<void(QWidget*)> lancer;
+        QString compteApres;
+        // Whether the control is still there to take the focus back.
+        bool revient;
+    };
+    const QList<Cas> cas{
+        // "Démarrer" hides itself once the session runs.
+        {"start",
+         {},
+         [&]() -> QWidget* { return page->boutonDemarrerScan(); },
+         clic,
+         QStringLiteral("none"),
+         false},
+        {"undo from the panel",
+         [&] {
+             taper(page, QStringLiteral("3760000000028"));
+             horloge.avancerMs(1300);
+             taper(page, QStringLiteral("3760000000028"));
+         },
+         [&]() -> QWidget* { return page->panneauScan()->boutonAnnuler(); }, clic, QStringLiteral("1"), true},
+        {"manual entry",
+         {},
+         [&]() -> QWidget* { return page->boutonSaisieScan(); },
+         [&](QWidget* c) {
+             clic(c);
+             auto* d = ouvert<QDialog>();
+             ASSERT_NE(d, nullptr);
+             auto* champ = d->findChild<QLineEdit*>();
+             ASSERT_NE(champ, nullptr);
+             champ->setText(QStringLiteral("3760000000028"));
+             cliquer(d, QStringLiteral("inventory-scan-manual-add"));
+         },
+         QStringLiteral("2"),
+         true},
+    };
+    for (const Cas& c : cas) {
+        if (c.avant)
+            c.avant();
+        horloge.avancerMs(1300);
+        QWidget* controle = c.controle();
+        ASSERT_TRUE(controle->isEnabled()) << c.nom;
+        controle->setFocus(Qt::OtherFocusReason);
+        bande->verticalScrollBar()->setValue(0);
+        c.lancer(controle);
+        finirTaches();
+        EXPECT_EQ(compte(id, b), c.compteApres) << c.nom;
+        EXPECT_FALSE(dansUnChamp()) << c.nom << " " << fenetre->focusWidget()->objectName().toStdString();
+        if (c.revient)
+            EXPECT_EQ(fenetre->focusWidget(), controle) << c.nom;
+        EXPECT_EQ(bande->verticalScrollBar()->value(), 0) << c.nom;
+    }
+}
+
 TEST_F(ComptageScanPageTest, TheWedgeReaderCountsOnlyWhileTheSessionRuns) {
     const qint64 b = produit(QStringLiteral("Produit B"), 3, QStringLiteral("3760000000028"));
     const qint64 id = *inventaires().creerInventaire(std::nullopt).id;
@@ -410,10 +487,28 @@ TEST_F(ComptageScanPageTest, TheWedgeReaderCountsOnlyWhileTheSessionRuns) {
     EXPECT_EQ(compte(id, b), QStringLiteral("1"));
     ASSERT_FALSE(page->controleurScan()->session().evenements.isEmpty());
     EXPECT_EQ(page->controleurScan()->session().evenements.first().source, SourceScanProduit::hid);
+    // A code read while a scan is applied is said to be ignored.
+    page->traiterCodeScanne(QStringLiteral("3760000000028"), SourceScanProduit::manuel);
+    ASSERT_TRUE(page->operationEnCours());
+    EXPECT_TRUE(page->lecteurClavier()->actif());
+    horloge.avancerMs(1500);
+    for (QChar c : QStringLiteral("3760000000028")) {
+        QTest::keyClick(page->liste(), c.toLatin1());
+        horloge.avancerMs(20);
+    }
+    QTest::keyClick(page->liste(), Qt::Key_Return);
+    EXPECT_EQ(barre(), QStringLiteral("Scan en cours : code ignoré."));
+    finirTaches();
+    horloge.avancerMs(1500);
+    EXPECT_EQ(compte(id, b), QStringLiteral("2"));
+    // Paused, the reader is still heard: its code is refused with the pause's reason, and its
+    // Enter never reaches the list, where it would open the current line's count.
     page->mettreEnPauseSessionScan();
-    EXPECT_FALSE(page->lecteurClavier()->actif());
+    EXPECT_TRUE(page->lecteurClavier()->actif());
     lecteur(QStringLiteral("3760000000028"));
-    EXPECT_EQ(compte(id, b), QStringLiteral("1"));
+    EXPECT_EQ(compte(id, b), QStringLiteral("2"));
+    EXPECT_EQ(barre(), QStringLiteral("Le comptage continu est en pause."));
+    EXPECT_EQ(page->dialogueComptage(), nullptr);
 }
 
 TEST_F(ComptageScanPageTest, ASingleScanCountsOneAndItsUndoPutsTheLineBack) {

@@ -251,6 +251,7 @@ private:
     void construireScan();
     void retraduireScan();
     void rafraichirSessionScan();
+    void garderFocusScan(bool avantMiseAJour);
     void majOccupation();
     // The lines as the scan's copy holds them after a write, without reading the draft again.
     void reprendreLignesDuBrouillon();
@@ -328,6 +329,8 @@ private:
     QWidget* m_zoneScan = nullptr;
     ScanContinuPanel* m_panneau = nullptr;
     HistoriqueScansInventaire* m_historique = nullptr;
+    // The scanning control that had the focus when a step disabled it, given it back after.
+    QPointer<QWidget> m_focusScan;
     QPushButton* m_demarrerScan = nullptr;
     QPushButton* m_cameraScan = nullptr;
     QPushButton* m_saisieScan = nullptr;

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace zelvan {
 
@@ -196,13 +197,45 @@ void AjouterInventairePage::retraduireScan() {
 }
 
 bool AjouterInventairePage::lecteurClavierActif() const {
-    return scanDisponible() && !m_operation && m_scanContinu && m_scanContinu->session().actif &&
-           !m_scanContinu->session().enPause;
+    // The reader is heard for the whole session, paused or busy with a scan too: a code read
+    // then is answered ("Le comptage continu est en pause.", "Scan en cours : code ignoré.")
+    // rather than dropped, and its keys never reach the focused widget, where Enter would
+    // open the current line's count.
+    return scanDisponible() && m_scanContinu && m_scanContinu->session().actif;
+}
+
+void AjouterInventairePage::garderFocusScan(bool avantMiseAJour) {
+    if (!m_zoneScan)
+        return;
+    // The window's own focus widget, which it gives the focus back to once active again: a
+    // dialog that has just closed leaves the window inactive for a moment.
+    QWidget* focus = window()->focusWidget();
+    if (avantMiseAJour) {
+        // An update may hide or disable the focused control ("Démarrer" once the session runs,
+        // a button while a step is applied); the focus would then pass to the next widget of
+        // the chain, often a text field of the header, where the wedge reader is deaf, and the
+        // header's band would scroll away from the panel to show it. It waits on the lines.
+        if (focus && m_zoneScan->isAncestorOf(focus)) {
+            m_focusScan = focus;
+            QWidget* attente =
+                m_liste->vueListe()->isVisibleTo(this) ? static_cast<QWidget*>(m_liste->vueListe()) : this;
+            attente->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    // Back to the control once it answers again, unless the user put the focus elsewhere.
+    if (m_operation || !m_focusScan)
+        return;
+    const QPointer<QWidget> avant = std::exchange(m_focusScan, nullptr);
+    const bool enAttente = focus == m_liste->vueListe() || focus == this || !focus;
+    if (avant && enAttente && avant->isEnabled() && avant->isVisibleTo(this))
+        avant->setFocus(Qt::OtherFocusReason);
 }
 
 void AjouterInventairePage::rafraichirSessionScan() {
     if (!m_scan)
         return;
+    garderFocusScan(true);
     const bool disponible = scanDisponible();
     if (m_zoneScan) {
         m_placeScan->setVisible(disponible);
@@ -264,6 +297,7 @@ void AjouterInventairePage::rafraichirSessionScan() {
                        s.nombreDoublonsIgnores};
     m_tableauBord->afficher(m_tableau, m_tableau.valeursVisibles, m_filtre);
     planifierHauteurHaut();
+    garderFocusScan(false);
 }
 
 void AjouterInventairePage::majOccupation() {

@@ -279,7 +279,8 @@ ContenuCarte AnomaliesClotureModele::contenu(int rang) const {
     const QColor couleur = QColor::fromRgb(bloquante ? ModuleTheme::error : ModuleTheme::information);
     ContenuCarte c;
     c.titre = m_messages[rang];
-    c.lignesTitre = 3;
+    // A message names a product, whose name may be long: it is read whole in the summary's column.
+    c.lignesTitre = 8;
     LigneCarte gravite;
     gravite.segments << segment(
         bloquante ? selon("Bloquante", "Blocking") : selon("Avertissement", "Warning"), couleur, true,

@@ -32,6 +32,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -49,6 +50,8 @@ namespace {
 
 using G = Glyphes::Glyphe;
 using S = StrategieProduitsNonComptes;
+// The empty band a card list keeps above its cards (16 and 6 px), and two of air.
+constexpr int margesListeAnomalies = 24;
 
 const QList<FiltreCloture>& filtres() {
     static const QList<FiltreCloture> tous{FiltreCloture::tous,      FiltreCloture::nonComptes,
@@ -295,6 +298,15 @@ bool ClotureInventairePage::eventFilter(QObject* objet, QEvent* event) {
             ajusterLargeurResume();
         });
     }
+    // A new width wraps the anomalies' texts anew, and so changes their cards' heights.
+    if (m_listeAnomalies && objet == m_listeAnomalies->vueListe()->viewport() &&
+        event->type() == QEvent::Resize && !m_hauteurAnomaliesPrevue) {
+        m_hauteurAnomaliesPrevue = true;
+        QTimer::singleShot(0, this, [this] {
+            m_hauteurAnomaliesPrevue = false;
+            ajusterHauteurAnomalies();
+        });
+    }
     return Page::eventFilter(objet, event);
 }
 
@@ -311,6 +323,22 @@ void ClotureInventairePage::ajusterLargeurResume() {
     const int largeur = std::max(largeurResume, m_resume->minimumSizeHint().width()) + barre;
     if (m_defilementResume->minimumWidth() != largeur || m_defilementResume->maximumWidth() != largeur)
         m_defilementResume->setFixedWidth(largeur);
+}
+
+void ClotureInventairePage::ajusterHauteurAnomalies() {
+    if (!m_listeAnomalies)
+        return;
+    // Measured, not a fixed height per card: a message wraps onto as many lines as the
+    // column's width asks, and a list cut shorter than its one card scrolls inside itself.
+    QListView* vue = m_listeAnomalies->vueListe();
+    const int cartes = std::min(m_anomalies->rowCount(), 4);
+    int hauteur = 0;
+    for (int i = 0; i < cartes; ++i)
+        hauteur += vue->sizeHintForRow(i) + (i > 0 ? vue->spacing() : 0);
+    // The list's own band above its cards and the view's frame.
+    hauteur += margesListeAnomalies + 2 * vue->frameWidth();
+    if (m_listeAnomalies->minimumHeight() != hauteur || m_listeAnomalies->maximumHeight() != hauteur)
+        m_listeAnomalies->setFixedHeight(hauteur);
 }
 
 void ClotureInventairePage::disposer() {
@@ -505,9 +533,9 @@ void ClotureInventairePage::creerResume(const ClotureInventaire& c) {
         m_listeAnomalies = new ModelCardListView(largeurResume);
         m_listeAnomalies->setObjectName(QStringLiteral("closing-anomalies-list"));
         m_listeAnomalies->setModele(m_anomalies);
-        m_listeAnomalies->setFixedHeight(
-            static_cast<int>(std::min<qsizetype>(c.anomalies.size(), 4) * 100 + 24));
         m_listeAnomalies->afficherElements();
+        m_listeAnomalies->vueListe()->viewport()->installEventFilter(this);
+        ajusterHauteurAnomalies();
         m_sectionAnomalies->contenuSection()->addWidget(m_listeAnomalies);
         m_resumeDynamique->addWidget(m_sectionAnomalies);
     }

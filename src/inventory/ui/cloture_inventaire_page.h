@@ -98,6 +98,8 @@ private:
     void remplirResume(const ClotureInventaire& c);
     void disposer();
     void ajusterLargeurResume();
+    // The anomaly list as tall as its first four cards at the width they have.
+    void ajusterHauteurAnomalies();
     // The checks of the validation over the review in hand; true when it may go on.
     bool verifier();
     void demanderRenforcee();
@@ -126,6 +128,7 @@ private:
     int m_lectures = 0;
     bool m_deuxColonnes = false;
     bool m_largeurPrevue = false;
+    bool m_hauteurAnomaliesPrevue = false;
     bool m_barreCoteACote = true;
     std::shared_ptr<Suivi> m_suivi;
 
