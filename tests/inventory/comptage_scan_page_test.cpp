@@ -458,8 +458,9 @@ TEST_F(ComptageScanPageTest, AStepLeavesTheFocusOutOfTheHeaderFields) {
         finirTaches();
         EXPECT_EQ(compte(id, b), c.compteApres) << c.nom;
         EXPECT_FALSE(dansUnChamp()) << c.nom << " " << fenetre->focusWidget()->objectName().toStdString();
-        if (c.revient)
+        if (c.revient) {
             EXPECT_EQ(fenetre->focusWidget(), controle) << c.nom;
+        }
         EXPECT_EQ(bande->verticalScrollBar()->value(), 0) << c.nom;
     }
 }
