@@ -208,11 +208,22 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
             // its own waits for the disk, that a commit takes once the log has grown past its
             // threshold): the commit only counts the log's frames, and the checkpoint is a task
             // of its own after the slice, so that the till's tasks waiting meanwhile come first.
+            //
+            // Each change runs under its own savepoint, whose journal (the pages as they were
+            // before the change) SQLite keeps in memory only up to 64 KiB: past that it goes to
+            // a temporary file that is written page by page and, once on disk, never emptied
+            // until the slice commits, so that a slice of sales wrote its every touched page to
+            // disk a second time. A sale touches more than that, and the slice keeps that
+            // journal in memory instead, emptied at each change's release: it holds one
+            // change's pages at a time.
             const auto base = m_c.database.database();
             const qint64 synchronisation =
                 base->scalar(QStringLiteral("PRAGMA synchronous")).value_or(2).toLongLong();
             seuil = base->scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).value_or(1000).toLongLong();
+            const qint64 stockageTemporaire =
+                base->scalar(QStringLiteral("PRAGMA temp_store")).value_or(0).toLongLong();
             base->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            base->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
             trames = 0;
             base->avecPoignee([&trames](sqlite3* db) {
                 sqlite3_wal_hook(
@@ -227,6 +238,7 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                 std::shared_ptr<DatabaseConnection> base;
                 qint64 niveau;
                 qint64 seuil;
+                qint64 stockage;
                 ~Retour() {
                     try {
                         // The automatic checkpoint back in place of the counting hook, first:
@@ -234,11 +246,13 @@ BilanApplicationEntrante ApplicationEntranteService::appliquer(qint64 entreprise
                         base->avecPoignee(
                             [this](sqlite3* db) { sqlite3_wal_autocheckpoint(db, static_cast<int>(seuil)); });
                         base->execute(QStringLiteral("PRAGMA synchronous = %1").arg(niveau));
+                        base->execute(QStringLiteral("PRAGMA temp_store = %1").arg(stockage));
                     } catch (...) {
                         // The connection is closing; it opens again with its own settings.
                     }
                 }
-            } retour{base, std::clamp<qint64>(synchronisation, 0, 3), std::max<qint64>(seuil, 0)};
+            } retour{base, std::clamp<qint64>(synchronisation, 0, 3), std::max<qint64>(seuil, 0),
+                     std::clamp<qint64>(stockageTemporaire, 0, 2)};
             const auto avant = m_c.horloge();
             auto finBoucle = avant;
             base->transaction([&](DatabaseExecutor& transaction) {

@@ -391,6 +391,7 @@ TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnect
     };
     ASSERT_EQ(base.db().scalar(QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
     base.db().execute(QStringLiteral("PRAGMA wal_autocheckpoint = 4"));
+    base.db().execute(QStringLiteral("PRAGMA temp_store = FILE"));
     const qint64 synchronisation = reglage("PRAGMA synchronous");
     ApplicationEntranteService service(collaborateurs());
     SyncPullResult page;
@@ -403,6 +404,7 @@ TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnect
     EXPECT_LE(bilan.pointsDeControle, bilan.tranches);
     EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
     EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+    EXPECT_EQ(reglage("PRAGMA temp_store"), 1);
 
     // A cancelled run gives the settings back too.
     annule = true;
@@ -411,6 +413,53 @@ TEST_F(ApplicationEntrante, SlicesLeaveTheCheckpointToATaskOfItsOwnAndTheConnect
     EXPECT_THROW(service._applyPull(entreprise, etablissement, autre, false), SyncRunCancelled);
     EXPECT_EQ(reglage("PRAGMA wal_autocheckpoint"), 4);
     EXPECT_EQ(reglage("PRAGMA synchronous"), synchronisation);
+    EXPECT_EQ(reglage("PRAGMA temp_store"), 1);
+}
+
+namespace {
+
+// Reads, as each change reaches it, where the connection keeps its temporary data: the
+// change's savepoint journal among it.
+class ProjectionStockageTemporaire : public ProjectionEntrante {
+public:
+    QString typeEntite() const override { return QStringLiteral("product"); }
+    void appliquerDansTransaction(DatabaseExecutor& transaction, const SyncRemoteChange&, qint64, qint64,
+                                  bool) override {
+        lus << transaction.scalar(QStringLiteral("PRAGMA temp_store"))->toLongLong();
+    }
+    QList<qint64> lus;
+};
+
+} // namespace
+
+// A sale touches more pages than SQLite keeps of a savepoint's journal in memory; past that the
+// journal went to a temporary file that was written page by page and never emptied before the
+// slice's commit. Whatever the connection's own setting, each change of a slice runs with that
+// journal in memory, and the setting is the connection's again after the page.
+TEST_F(ApplicationEntrante, EachChangeKeepsItsSavepointJournalInMemoryWhateverTheConnectionsSetting) {
+    struct Cas {
+        const char* reglage;
+        qint64 valeur;
+    };
+    for (const Cas& cas : {Cas{"DEFAULT", 0}, Cas{"FILE", 1}, Cas{"MEMORY", 2}}) {
+        SCOPED_TRACE(cas.reglage);
+        base.db().execute(QStringLiteral("PRAGMA temp_store = %1").arg(QLatin1String(cas.reglage)));
+        ProjectionStockageTemporaire lecteur;
+        auto c = collaborateurs();
+        c.projections = [&](const QString&) -> ProjectionEntrante* { return &lecteur; };
+        ApplicationEntranteService service(std::move(c));
+        // Two slices, so that the second one's setting is seen too.
+        service.setBudgetTranche(0ns);
+        SyncPullResult page;
+        for (int i = 1; i <= 2; ++i)
+            page.changes << changement(QStringLiteral("product"),
+                                       QStringLiteral("p-%1-%2").arg(QLatin1String(cas.reglage)).arg(i), 1);
+        const BilanApplicationEntrante bilan = service._applyPull(entreprise, etablissement, page, false);
+        EXPECT_EQ(bilan.appliques, 2);
+        EXPECT_EQ(bilan.tranches, 2);
+        EXPECT_EQ(lecteur.lus, (QList<qint64>{2, 2}));
+        EXPECT_EQ(base.db().scalar(QStringLiteral("PRAGMA temp_store"))->toLongLong(), cas.valeur);
+    }
 }
 
 namespace {
