@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace zelvan {
@@ -46,6 +47,18 @@ double unites(qint64 x2) {
 
 QString texte(const QVariant& v) {
     return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+// A column's text for the aggregate, as reading it into a QString and back would give it:
+// plain ASCII is taken as it is, anything else goes through the UTF-8 decoder, which
+// replaces a broken sequence rather than failing the whole text.
+std::string texteJson(const SqlRowView& ligne, int colonne) {
+    const QByteArrayView octets = ligne.utf8(colonne);
+    const bool ascii = std::all_of(octets.begin(), octets.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return std::string(octets.data(), static_cast<std::size_t>(octets.size()));
+    return QString::fromUtf8(octets).toStdString();
 }
 
 } // namespace
@@ -452,8 +465,8 @@ Json ValidationInventaire::construireAgregat(DatabaseExecutor& txn) {
                        "ORDER BY detailInventaireId, id"),
         {m_demande.inventaireId}, [&](const SqlRowView& l) {
             Json lot = Json::object();
-            lot["lineSyncId"] = l.text(1).toStdString();
-            lot["lotSyncId"] = l.text(2).toStdString();
+            lot["lineSyncId"] = texteJson(l, 1);
+            lot["lotSyncId"] = texteJson(l, 2);
             lot["referenceQuantity"] = l.real(3);
             lot["countedQuantity"] = l.real(4);
             lot["delta"] = l.real(5);
@@ -471,9 +484,9 @@ Json ValidationInventaire::construireAgregat(DatabaseExecutor& txn) {
             const double reference = l.real(4);
             const double compte = l.real(5);
             Json ligne = Json::object();
-            ligne["lineSyncId"] = l.text(1).toStdString();
-            ligne["productSyncId"] = l.text(2).toStdString();
-            ligne["productName"] = l.text(3).toStdString();
+            ligne["lineSyncId"] = texteJson(l, 1);
+            ligne["productSyncId"] = texteJson(l, 2);
+            ligne["productName"] = texteJson(l, 3);
             ligne["referenceStock"] = reference;
             ligne["countedStock"] = compte;
             ligne["delta"] = compte - reference;

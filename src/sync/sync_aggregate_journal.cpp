@@ -1,6 +1,7 @@
 #include "sync/sync_aggregate_journal.h"
 
 #include "core/horloge.h"
+#include "sync/sync_inventory_aggregate.h"
 #include "sync/sync_json_lecture.h"
 #include "sync/sync_payload_builder.h"
 #include "sync/synchronisation_outbox_service.h"
@@ -16,6 +17,15 @@ std::optional<QString> SyncAggregateJournal::enregistrer(DatabaseExecutor& trans
                                                          qint64 entrepriseId, qint64 etablissementId,
                                                          bool contratVerifie) {
     const QString aggregateSyncId = sync_json::texte(payload, "aggregateSyncId");
+    if (aggregateType == SyncInventoryAggregate::entityType) {
+        // A large inventory travels in pages: its lines are written once for all the texts.
+        const SyncInventoryAggregate::Textes textes = SyncInventoryAggregate::textes(payload);
+        const std::optional<QString> eventId = m_outbox.enqueueCreationInventaire(
+            aggregateSyncId, entrepriseId, etablissementId, transaction, payload, textes, contratVerifie);
+        garderCopie(transaction, aggregateType, aggregateSyncId, eventId, textes.entier, entrepriseId,
+                    etablissementId);
+        return eventId;
+    }
     const QString texte = SyncPayloadBuilder::texte(payload);
     const std::optional<QString> eventId =
         m_outbox.enqueueCreation(aggregateSyncId, aggregateType, entrepriseId, etablissementId, transaction,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zelvan {
 
@@ -154,6 +155,73 @@ QList<ordered_json> SyncInventoryAggregate::pages(const ordered_json& aggregat) 
         }
         page["page"] = ordered_json{{"index", k}, {"count", nombrePages}};
         resultat.push_back(std::move(page));
+    }
+    return resultat;
+}
+
+SyncInventoryAggregate::Textes SyncInventoryAggregate::textes(const ordered_json& aggregat) {
+    Textes resultat;
+    const auto lignes = aggregat.find("lines");
+    if (!aggregat.is_object() || lignes == aggregat.end() || !lignes->is_array()) {
+        resultat.entier = QString::fromStdString(aggregat.dump());
+        return resultat;
+    }
+    // The compact form of an object: "{", each key and value joined by ",", "}". The lines
+    // are written once and their texts put together for the whole and for each page.
+    std::vector<std::string> textesLignes;
+    textesLignes.reserve(lignes->size());
+    std::size_t tailleLignes = 0;
+    for (const ordered_json& ligne : *lignes) {
+        textesLignes.push_back(ligne.dump());
+        tailleLignes += textesLignes.back().size() + 1;
+    }
+    const auto ecrire = [&](bool pagine, std::size_t debut, std::size_t fin, std::string& sortie) {
+        sortie += '{';
+        bool premier = true;
+        for (auto it = aggregat.begin(); it != aggregat.end(); ++it) {
+            if (pagine && it.key() == "page")
+                continue;
+            if (!premier)
+                sortie += ',';
+            premier = false;
+            sortie += ordered_json(it.key()).dump();
+            sortie += ':';
+            if (it.key() != "lines") {
+                sortie += it.value().dump();
+                continue;
+            }
+            sortie += '[';
+            for (std::size_t i = debut; i < fin; ++i) {
+                if (i > debut)
+                    sortie += ',';
+                sortie += textesLignes[i];
+            }
+            sortie += ']';
+        }
+        return premier;
+    };
+    const std::size_t total = textesLignes.size();
+    std::string entier;
+    entier.reserve(tailleLignes + 1024);
+    ecrire(false, 0, total, entier);
+    entier += '}';
+    resultat.entier = QString::fromStdString(entier);
+    if (total <= std::size_t(lignesParPage))
+        return resultat;
+    const long long nombrePages = static_cast<long long>((total + lignesParPage - 1) / lignesParPage);
+    resultat.pages.reserve(static_cast<qsizetype>(nombrePages));
+    for (long long k = 1; k <= nombrePages; ++k) {
+        const std::size_t debut = std::size_t(k - 1) * lignesParPage;
+        const std::size_t fin = std::min(total, debut + lignesParPage);
+        std::string page;
+        page.reserve(tailleLignes / std::size_t(nombrePages) + 1024);
+        const bool vide = ecrire(true, debut, fin, page);
+        if (!vide)
+            page += ',';
+        page += "\"page\":";
+        page += ordered_json{{"index", k}, {"count", nombrePages}}.dump();
+        page += '}';
+        resultat.pages.push_back(QString::fromStdString(page));
     }
     return resultat;
 }

@@ -35,6 +35,14 @@ public:
     // otherwise one page per slice of that many lines, in order, each with the whole header,
     // its lines and its `page` key. The aggregate is not validated here.
     static QList<nlohmann::ordered_json> pages(const nlohmann::ordered_json& aggregat);
+    // The texts an inventory is stored and sent as: the whole aggregate, and the text of each
+    // of its `pages` when there are more than one (none otherwise), each equal to that
+    // value's `dump()`. Every line is written once, for the whole text and its page alike.
+    struct Textes {
+        QString entier;
+        QList<QString> pages;
+    };
+    static Textes textes(const nlohmann::ordered_json& aggregat);
     // The entity id of page `index` (from 1): the aggregate's id, then "id#k" from the second.
     static QString entityIdDePage(const QString& aggregateSyncId, int index);
 };

@@ -143,6 +143,42 @@ SynchronisationOutboxService::enqueueCreationTexte(const QVariant& entityId, con
         [&] { return texte; }, std::nullopt);
 }
 
+std::optional<QString> SynchronisationOutboxService::enqueueCreationInventaire(
+    const QVariant& entityId, qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
+    const nlohmann::ordered_json& payload, const SyncInventoryAggregate::Textes& textes,
+    bool contratVerifie) {
+    if (!contratVerifie)
+        SyncInventoryAggregate::validate(payload);
+    if (!textes.pages.isEmpty())
+        return insererPagesInventaire(entityId, entrepriseId, etablissementId, txn, SyncOperation::Create,
+                                      textes);
+    return inserer(
+        entityId, SyncInventoryAggregate::entityType, entrepriseId, etablissementId, txn,
+        SyncOperation::Create, [&] { return textes.entier; }, std::nullopt);
+}
+
+// One event per page of one aggregate; the first page's event stands for the inventory (its
+// id is the one the aggregate's record keeps). Each page holds the whole header, which the
+// aggregate's check covered, a slice of its lines and a page key made here: the pages need
+// no check of their own.
+std::optional<QString> SynchronisationOutboxService::insererPagesInventaire(
+    const QVariant& entityId, qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
+    SyncOperation operation, const SyncInventoryAggregate::Textes& textes) {
+    const QString aggregateId = entityId.toString();
+    std::optional<QString> premier;
+    for (qsizetype k = 0; k < textes.pages.size(); ++k) {
+        const std::optional<QString> id = inserer(
+            SyncInventoryAggregate::entityIdDePage(aggregateId, static_cast<int>(k + 1)),
+            SyncInventoryAggregate::entityType, entrepriseId, etablissementId, txn, operation,
+            [&] { return textes.pages.at(k); }, std::nullopt);
+        if (!id)
+            return std::nullopt; // local mode: no page is written
+        if (!premier)
+            premier = id;
+    }
+    return premier;
+}
+
 std::optional<QString> SynchronisationOutboxService::enqueueJson(
     const QVariant& entityId, const QString& entityType, qint64 entrepriseId, qint64 etablissementId,
     DatabaseExecutor& txn, SyncOperation operation, const nlohmann::ordered_json& payload,
@@ -156,26 +192,11 @@ std::optional<QString> SynchronisationOutboxService::enqueueJson(
     if (operation != SyncOperation::Delete && entityType == SyncInventoryAggregate::entityType) {
         if (!contratVerifie)
             SyncInventoryAggregate::validate(payload);
-        const QList<nlohmann::ordered_json> pages = SyncInventoryAggregate::pages(payload);
-        if (pages.size() > 1) {
-            // One event per page of one aggregate; the first page's event stands for the
-            // inventory (its id is the one the aggregate's record keeps).
-            const QString aggregateId = entityId.toString();
-            std::optional<QString> premier;
-            for (qsizetype k = 0; k < pages.size(); ++k) {
-                const nlohmann::ordered_json& page = pages.at(k);
-                SyncInventoryAggregate::validate(page);
-                const std::optional<QString> id = inserer(
-                    SyncInventoryAggregate::entityIdDePage(aggregateId, static_cast<int>(k + 1)), entityType,
-                    entrepriseId, etablissementId, txn, operation,
-                    [&] { return SyncPayloadBuilder::texte(page); }, std::nullopt);
-                if (!id)
-                    return std::nullopt; // local mode: no page is written
-                if (!premier)
-                    premier = id;
-            }
-            return premier;
-        }
+        const auto lignes = payload.find("lines");
+        if (lignes != payload.end() && lignes->is_array() &&
+            lignes->size() > std::size_t(SyncInventoryAggregate::lignesParPage))
+            return insererPagesInventaire(entityId, entrepriseId, etablissementId, txn, operation,
+                                          SyncInventoryAggregate::textes(payload));
     }
     if (operation != SyncOperation::Delete && entityType == SyncEnterpriseSecurityAggregate::entityType) {
         // A snapshot is stored in its canonical form only.

@@ -3,6 +3,7 @@
 #include "core/database_executor.h"
 #include "core/outbox_writer.h"
 #include "sync/sync_failure_category.h"
+#include "sync/sync_inventory_aggregate.h"
 #include "sync/sync_operation.h"
 #include "sync/sync_outbox_event.h"
 
@@ -63,6 +64,13 @@ public:
                                            qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                            const nlohmann::ordered_json& payload, const QString& texte,
                                            bool contratVerifie);
+    // The same for an inventory whose texts (the whole one and those of its pages) were made
+    // once by `SyncInventoryAggregate::textes`.
+    std::optional<QString> enqueueCreationInventaire(const QVariant& entityId, qint64 entrepriseId,
+                                                     qint64 etablissementId, DatabaseExecutor& txn,
+                                                     const nlohmann::ordered_json& payload,
+                                                     const SyncInventoryAggregate::Textes& textes,
+                                                     bool contratVerifie);
     // The same for an aggregate its writer checked and turned into text itself; only a type
     // whose payload travels whole may be handed this way (StateError otherwise).
     std::optional<QString> enqueueCreationTexte(const QVariant& entityId, const QString& entityType,
@@ -195,6 +203,10 @@ private:
                                    qint64 etablissementId, DatabaseExecutor& txn, SyncOperation operation,
                                    const std::function<QString()>& contenu,
                                    std::optional<qint64> expectedServerVersion);
+    std::optional<QString> insererPagesInventaire(const QVariant& entityId, qint64 entrepriseId,
+                                                  qint64 etablissementId, DatabaseExecutor& txn,
+                                                  SyncOperation operation,
+                                                  const SyncInventoryAggregate::Textes& textes);
     std::optional<QString> enqueueJson(const QVariant& entityId, const QString& entityType,
                                        qint64 entrepriseId, qint64 etablissementId, DatabaseExecutor& txn,
                                        SyncOperation operation, const nlohmann::ordered_json& payload,

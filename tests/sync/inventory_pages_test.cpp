@@ -100,6 +100,66 @@ TEST_F(InventairePagesTest, FiveHundredLinesOrFewerStayOneEventWithoutPage) {
     EXPECT_EQ(SyncInventoryAggregate::pages(a).size(), 1);
 }
 
+// The texts put together from each line's text are those of the values themselves, for the
+// whole and for each page, whatever the keys' order, the texts' escapes or a page key already
+// there.
+TEST(InventaireTextesTest, WholeAndPageTextsAreTheDumpsOfTheAggregateAndOfItsPages) {
+    struct Cas {
+        const char* nom;
+        int lignes;
+        bool echappements;
+        bool lignesAuMilieu;
+        bool pageDejaLa;
+    };
+    const Cas cas[] = {
+        {"one line", 1, false, false, false},
+        {"exactly one page", 500, false, false, false},
+        {"one line over a page", 501, false, false, false},
+        {"three pages, escaped texts and lots", 1001, true, false, false},
+        {"lines before the last header keys", 1200, true, true, false},
+        {"a page key already in the aggregate", 700, false, false, true},
+        {"a page key in a one-page aggregate", 3, false, false, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Json a = inventaireDe(c.lignes);
+        if (c.echappements) {
+            a["observation"] = "Clôture : \"réserve\"\\nuit\n\t\x01 ✓";
+            for (int i = 0; i < c.lignes; i += 97) {
+                a["lines"][i]["productName"] = "Thé \"vert\" \\ 50 g\n" + std::to_string(i);
+                a["lines"][i]["referenceStock"] = 2.5;
+                a["lines"][i]["delta"] = -1.5;
+                a["lines"][i]["lotLines"] = Json::array({Json{{"lineSyncId", "lot-line-" + std::to_string(i)},
+                                                              {"lotSyncId", "lot-é"},
+                                                              {"referenceQuantity", 0.1},
+                                                              {"countedQuantity", 0.2},
+                                                              {"delta", 0.1}}});
+            }
+        }
+        if (c.lignesAuMilieu) {
+            Json reordonne = Json::object();
+            for (auto it = a.begin(); it != a.end(); ++it)
+                if (it.key() != "status" && it.key() != "user")
+                    reordonne[it.key()] = it.value();
+            reordonne["status"] = a["status"];
+            reordonne["user"] = a["user"];
+            a = reordonne;
+        }
+        if (c.pageDejaLa)
+            a["page"] = Json{{"index", 1}, {"count", 1}};
+        const auto textes = SyncInventoryAggregate::textes(a);
+        EXPECT_EQ(textes.entier.toStdString(), a.dump());
+        const QList<Json> pages = SyncInventoryAggregate::pages(a);
+        if (pages.size() == 1) {
+            EXPECT_TRUE(textes.pages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(textes.pages.size(), pages.size());
+        for (qsizetype k = 0; k < pages.size(); ++k)
+            EXPECT_EQ(textes.pages.at(k).toStdString(), pages.at(k).dump()) << "page " << k + 1;
+    }
+}
+
 TEST_F(InventairePagesTest, LocalModeWritesNoPageAndABrokenInventoryFailsTheTransaction) {
     mode("local");
     EXPECT_FALSE(enregistrer(inventaireDe(501)));
