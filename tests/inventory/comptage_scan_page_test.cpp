@@ -373,6 +373,10 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
     ASSERT_GT(d, 0);
     EXPECT_EQ(compte(id, d), QStringLiteral("1"));
     EXPECT_EQ(page->controleurScan()->session().nombreCodesInconnus, 1);
+    // The counter holds the applied scans: B's two (the undo takes none back) and D's once
+    // created; the unknown code itself and the paused one are not scans.
+    EXPECT_EQ(page->panneauScan()->chipScans()->text(), QStringLiteral("Scans : 3"));
+    EXPECT_EQ(page->panneauScan()->chipInconnus()->text(), QStringLiteral("Inconnus : 1"));
 
     // Undoing D's scan, which created its line, deletes the line.
     page->annulerDernierScan();
@@ -390,6 +394,14 @@ TEST_F(ComptageScanPageTest, AContinuousSessionCountsUndoesPausesAndCreatesFromA
     EXPECT_EQ(barre(), QStringLiteral("Session de scan terminée. Le brouillon d’inventaire a été conservé."));
     EXPECT_EQ(compte(id, b), QStringLiteral("1"));
     capturer(fenetre.get(), QStringLiteral("counting-scan-ended"));
+
+    // The session's end keeps its undo: B's first scan is still offered, and once it is undone
+    // (its line goes, that scan having created it) nothing is left to offer.
+    ASSERT_TRUE(page->panneauScan()->boutonAnnuler()->isEnabled());
+    QTest::mouseClick(page->panneauScan()->boutonAnnuler(), Qt::LeftButton);
+    finirTaches();
+    EXPECT_EQ(compte(id, b), QStringLiteral("absent"));
+    EXPECT_FALSE(page->panneauScan()->boutonAnnuler()->isEnabled());
 }
 
 // A step disables the control that started it. The focus must not then fall to a text field of

@@ -13,6 +13,7 @@
 #include "inventory/services_documents_inventaire.h"
 #include "inventory/services_inventaire.h"
 #include "inventory/ui/ajouter_inventaire_page.h"
+#include "inventory/ui/apercu_cloture_inventaire_page.h"
 #include "inventory/ui/cloture_inventaire_page.h"
 #include "inventory/ui/detail_inventaire_page.h"
 #include "inventory/ui/dialogues_inventaire.h"
@@ -601,26 +602,73 @@ TEST_F(InventairePagesTest, LaGardeDeSortieLEnregistrementEtLaValidation) {
         db().scalar(QStringLiteral("SELECT observation FROM inventaires WHERE id = ?"), {id})->toString(),
         QStringLiteral("Inventaire de mars"));
 
-    // Validating opens the closing page; once it validated, the draft reads as validated.
-    page = ouvrirComptage(id);
-    QTest::mouseClick(page->boutonValider(), Qt::LeftButton);
-    finirTaches();
-    auto* cloture = qobject_cast<ClotureInventairePage*>(courante());
-    ASSERT_NE(cloture, nullptr);
-    inventaires().validerInventaire(id, QString(), StrategieProduitsNonComptes::conserverStockTheorique);
-    cloture->terminer(true);
-    finirTaches();
-    EXPECT_EQ(courante(), page);
-    EXPECT_FALSE(page->modifiable());
-    EXPECT_EQ(page->puceStatut()->text(), QStringLiteral("Validés"));
-    EXPECT_FALSE(page->boutonValider()->isVisibleTo(page));
-    EXPECT_FALSE(page->boutonAjouter()->isVisibleTo(page));
-    EXPECT_TRUE(page->modele()->contenu(0).actions.isEmpty());
-
     // Leaving without changes goes at once.
+    page = ouvrirComptage(id);
     page->quitter();
     finirTaches();
     EXPECT_NE(courante(), page);
+}
+
+TEST_F(InventairePagesTest, UneValidationFermeLeComptageEtLaListeLaMontreParmiLesValides) {
+    // What the closing page offers once it validated: each path ends on the list (the preview
+    // over it), never on the counting page of an inventory that is no longer a draft.
+    struct Cas {
+        const char* choix;
+        bool apercu;
+    };
+    for (const Cas& cas : {Cas{"closing-after-back", false}, Cas{"closing-after-preview", true},
+                           Cas{"closing-after-share", false}}) {
+        SCOPED_TRACE(cas.choix);
+        const qint64 a = produit(QStringLiteral("Article A"), 4);
+        const qint64 id = *inventaires().creerInventaire(std::nullopt).id;
+        inventaires().modifierComptage(*inventaires().ajouterProduit(id, lu(a)).id, 3);
+        auto* liste = ouvrirListe();
+        const auto rang = [&] {
+            for (int i = 0; i < liste->charges().size(); ++i)
+                if (*liste->charges()[i].id == id)
+                    return i;
+            return -1;
+        };
+        ASSERT_GE(rang(), 0);
+        liste->ouvrir(rang());
+        finirTaches();
+        QPointer<AjouterInventairePage> comptage = qobject_cast<AjouterInventairePage*>(courante());
+        ASSERT_NE(comptage, nullptr);
+        QTest::mouseClick(comptage->boutonValider(), Qt::LeftButton);
+        finirTaches();
+        auto* cloture = qobject_cast<ClotureInventairePage*>(courante());
+        ASSERT_NE(cloture, nullptr);
+        cliquer(cloture, QStringLiteral("closing-validate"));
+        finirTaches();
+        ASSERT_TRUE(attendre(
+            [&] { return cloture->confirmationOuverte() && cloture->confirmationOuverte()->isVisible(); }));
+        ASSERT_EQ(cloture->confirmationOuverte()->objectName(), QStringLiteral("closing-main-confirmation"));
+        QTest::mouseClick(cloture->confirmationOuverte()->boutonConfirmer(), Qt::LeftButton);
+        ASSERT_TRUE(attendre([&] { return cloture->dialogueApresValidation() != nullptr; }));
+        finirTaches();
+        cliquer(cloture->dialogueApresValidation(), QString::fromLatin1(cas.choix));
+        finirTaches();
+
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT statut FROM inventaires WHERE id = ?"), {id})->toString(),
+            QStringLiteral("valide"));
+        const QList<QWidget*> routes = navigateur->pages();
+        EXPECT_FALSE(routes.contains(comptage.data()));
+        EXPECT_FALSE(routes.contains(cloture));
+        ASSERT_GE(routes.size(), 2);
+        EXPECT_EQ(routes[routes.size() - (cas.apercu ? 2 : 1)], liste);
+        EXPECT_EQ(qobject_cast<ApercuClotureInventairePage*>(courante()) != nullptr, cas.apercu);
+        if (cas.apercu) {
+            static_cast<Page*>(courante())->terminer();
+            finirTaches();
+        }
+        EXPECT_EQ(courante(), liste);
+        ASSERT_GE(rang(), 0);
+        EXPECT_EQ(liste->charges()[rang()].statut, QStringLiteral("valide"));
+        EXPECT_EQ(liste->modele()->contenu(rang()).badge->texte, QStringLiteral("Validés"));
+        navigateur->pop();
+        finirTaches();
+    }
 }
 
 TEST_F(InventairePagesTest, UnInventaireAbsentDitQuIlEstIntrouvable) {

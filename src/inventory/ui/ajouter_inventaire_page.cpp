@@ -929,14 +929,15 @@ void AjouterInventairePage::validerInventaire() {
     navigateur->push(new ClotureInventairePage(m_inventaireId, m_services.clotures, m_services.rapports,
                                                m_services.securite),
                      [page](const QVariant& resultat) {
-                         // Validated: the page reads the inventory again and shows it read-only.
-                         if (page && resultat.toBool()) {
-                             // Nothing counted before the validation can be undone after it.
-                             if (page->m_scanContinu)
-                                 page->m_scanContinu->invaliderAnnulations();
-                             page->m_dernierScanUnique.reset();
-                             page->charger(false);
-                         }
+                         if (!page || !resultat.toBool())
+                             return;
+                         // Validated: the draft is no more, so its counting page closes; the list
+                         // below reads again and shows the inventory among the validated ones.
+                         // Nothing counted before the validation can be undone after it.
+                         if (page->m_scanContinu)
+                             page->m_scanContinu->invaliderAnnulations();
+                         page->m_dernierScanUnique.reset();
+                         page->terminer(true);
                      });
 }
 
