@@ -8,18 +8,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTranslator>
 #include <algorithm>
 
 namespace zelvan {
 
 ZelvanStockPro::ZelvanStockPro(AppSettingsService& settings, RouteFactory premiereRoute, QWidget* parent)
     : QMainWindow(parent), m_stack(new QStackedWidget(this)), m_systeme(new SystemColorScheme(this)),
-      m_settings(settings) {
+      m_settings(settings), m_traductionQt(new QTranslator(this)) {
     setObjectName(QStringLiteral("zelvan-stock-pro"));
     setWindowTitle(titre());
     setCentralWidget(m_stack);
@@ -28,17 +30,28 @@ ZelvanStockPro::ZelvanStockPro(AppSettingsService& settings, RouteFactory premie
 
     connect(&settings.themeNotifier(), &ThemeModeNotifier::changed, this, [this] { appliquerTheme(); });
     connect(m_systeme, &SystemColorScheme::changed, this, [this] { appliquerTheme(); });
-    connect(&settings.languageNotifier(), &LanguageNotifier::changed, this, [](const QString& langue) {
-        // Standard dialogs and pickers follow the application's language.
-        QLocale::setDefault(QLocale(langue == QLatin1String("en") ? QLocale::English : QLocale::French));
-    });
-    QLocale::setDefault(QLocale(
-        settings.languageNotifier().value() == QLatin1String("en") ? QLocale::English : QLocale::French));
+    connect(&settings.languageNotifier(), &LanguageNotifier::changed, this,
+            [this](const QString& langue) { appliquerLangue(langue); });
+    appliquerLangue(settings.languageNotifier().value());
     appliquerTheme();
 
     m_navigator->push(premiereRoute ? premiereRoute() : nullptr);
     setMinimumSize(800, 600);
     placer(std::nullopt, false);
+}
+
+void ZelvanStockPro::appliquerLangue(const QString& langue) {
+    // Standard dialogs and pickers follow the application's language: their dates and numbers
+    // through the default locale, their buttons and labels ("Enregistrer", "Annuler") through
+    // Qt's own catalogue, whose source texts are the English ones.
+    const bool anglais = langue == QLatin1String("en");
+    QLocale::setDefault(QLocale(anglais ? QLocale::English : QLocale::French));
+    QCoreApplication::removeTranslator(m_traductionQt);
+    if (!anglais &&
+        m_traductionQt->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(m_traductionQt);
+    }
 }
 
 ZelvanStockPro::Placement ZelvanStockPro::placement(const QRect& disponible,

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QStackedWidget;
+class QTranslator;
 
 namespace zelvan {
 
@@ -66,12 +67,14 @@ protected:
 
 private:
     void appliquerTheme();
+    void appliquerLangue(const QString& langue);
     void placer(const std::optional<QRect>& derniere, bool derniereMaximisee);
 
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     SystemColorScheme* m_systeme;
     AppSettingsService& m_settings;
+    QTranslator* m_traductionQt;
     bool m_sombre = false;
     bool m_placementMemorise = false;
     QByteArray m_geometrieFermeture;

@@ -91,6 +91,19 @@ TEST_F(RootViewTest, LanguageChangeRedrawsEveryOpenPageInPlace) {
     EXPECT_EQ(second->m_label->text(), QStringLiteral("Bonjour"));
 }
 
+TEST_F(RootViewTest, StandardDialogsSpeakTheApplicationsLanguage) {
+    const auto bouton = [] { return QCoreApplication::translate("QPlatformTheme", "Save"); };
+    const auto hebdomadaire = [] { return QLocale().dayName(1); };
+    ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages());
+    EXPECT_EQ(bouton(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(hebdomadaire(), QStringLiteral("lundi"));
+    LangueActive::notifier().setValue(QStringLiteral("en"));
+    EXPECT_EQ(bouton(), QStringLiteral("Save"));
+    EXPECT_EQ(hebdomadaire(), QStringLiteral("Monday"));
+    LangueActive::notifier().setValue(QStringLiteral("fr"));
+    EXPECT_EQ(bouton(), QStringLiteral("Enregistrer"));
+}
+
 TEST_F(RootViewTest, ThemeNotifierSwitchesTheApplicationPalette) {
     ZelvanStockPro root(zelvan::test::servicesCourants().core().reglages());
     zelvan::test::servicesCourants().core().reglages().themeNotifier().setValue(ThemeMode::Dark);
