@@ -93,24 +93,13 @@ void SelectionReceptionsDialog::valider() {
 }
 
 BonsAchatFournisseursPage::BonsAchatFournisseursPage(ServicesPagesDocumentsAchat services, QWidget* parent)
-    : Page(parent), m_services(services) {
-    setObjectName(QStringLiteral("bons-achat-fournisseurs-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cadre = new ZelvanModuleScaffold;
+    : ListeDocumentsAchatPage(services, QStringLiteral("bons-achat-fournisseurs-page"),
+                              QStringLiteral("bills"), parent) {
     m_depuisReceptions = m_cadre->addAction(
         QStringLiteral("bills-from-receipts"), Glyphes::icone(G::Boite, Qt::white),
         QStringLiteral("Créer depuis des réceptions"), [this] { creerDepuisReceptions(); });
-    m_liste = new ModelCardListView(900);
-    m_liste->setObjectName(QStringLiteral("bills-list"));
     m_modele = new BonsAchatModele(this);
-    m_liste->setModele(m_modele);
-    connect(m_liste, &ModelCardListView::carteActivee, this, &BonsAchatFournisseursPage::ouvrirDetail);
-    connect(m_liste, &ModelCardListView::reessayer, this, &BonsAchatFournisseursPage::charger);
-    m_recherche = new SearchField;
-    m_recherche->setObjectName(QStringLiteral("bills-search"));
-    connect(m_recherche, &SearchField::texteModifie, this, [this] { charger(); });
-    m_liste->ajouterEntete(m_recherche);
+    installerListe(m_modele);
     auto* filtres = new ResponsiveRow(430);
     m_statuts = new SelectField;
     m_statuts->setObjectName(QStringLiteral("bills-status"));
@@ -127,22 +116,14 @@ BonsAchatFournisseursPage::BonsAchatFournisseursPage(ServicesPagesDocumentsAchat
     filtres->ajouter(m_statuts);
     filtres->ajouter(m_reglements);
     m_liste->ajouterEntete(filtres);
-    m_nouveau = new ZelvanButton(ZelvanButton::Genre::Plein);
-    m_nouveau->setObjectName(QStringLiteral("bills-new"));
-    m_nouveau->setIcone(G::Plus);
-    connect(m_nouveau, &QPushButton::clicked, this, &BonsAchatFournisseursPage::ouvrirNouveau);
-    m_cadre->setFloatingActionButton(m_nouveau);
-    m_cadre->setBody(m_liste);
-    layout->addWidget(m_cadre);
-    connectRetranslation();
-    charger();
+    installerBoutonNouveau();
+    terminerConstruction();
 }
 
 void BonsAchatFournisseursPage::retranslate() {
-    m_cadre->setTitle(selon("Bons d’achat fournisseur", "Supplier purchase bills"));
+    retraduireCadre(selon("Bons d’achat fournisseur", "Supplier purchase bills"));
     m_depuisReceptions->setToolTip(selon("Créer depuis des réceptions", "Create from receipts"));
     m_depuisReceptions->setAccessibleName(m_depuisReceptions->toolTip());
-    m_recherche->setIndication(selon("Référence ou fournisseur", "Reference or supplier"));
     m_statuts->setLibelle(selon("Statut", "Status"));
     m_statuts->setOptions({{selon("Tous", "All"), QString()},
                            {selon("Brouillons", "Drafts"), BonAchatFournisseur::brouillon()},
@@ -154,8 +135,6 @@ void BonsAchatFournisseursPage::retranslate() {
                               {selon("Partiels", "Partial"), BonAchatFournisseur::partiellementPaye()},
                               {selon("Payés", "Paid"), BonAchatFournisseur::paye()}});
     m_reglements->setValeur(m_reglement);
-    m_nouveau->setText(selon("Nouveau", "New"));
-    m_nouveau->setAccessibleName(m_nouveau->text());
     m_modele->rafraichir();
     afficher();
 }
@@ -174,38 +153,23 @@ void BonsAchatFournisseursPage::charger() {
     const QString statut = m_statut;
     const QString reglement = m_reglement;
     m_chargement = true;
-    m_chargements.lancer<ChargementListe>(
-        this,
+    lancerChargement<ChargementListe>(
         [&service, &autorisations, recherche, statut, reglement] {
             return ChargementListe{service.lister(reglement, recherche, statut),
                                    AffichageDocumentsAchat::prixVisibles(autorisations)};
         },
-        [this](const ChargementListe& c) {
-            m_modele->remplacer(c.bons, c.montantsVisibles);
-            m_chargement = false;
-            m_erreur.reset();
-            afficher();
-        },
-        [this](std::exception_ptr erreur) {
-            m_chargement = false;
-            m_erreur = BackgroundTask::message(erreur);
-            afficher();
-        });
-    afficher();
+        [this](const ChargementListe& c) { m_modele->remplacer(c.bons, c.montantsVisibles); });
 }
 
 void BonsAchatFournisseursPage::afficher() {
-    m_liste->suivre(m_erreur, m_chargement && m_modele->rowCount() == 0,
-                    selon("Aucun bon d’achat fournisseur.", "No supplier purchase bill."),
-                    selon("Réessayer", "Retry"));
+    suivreListe(m_chargement && m_modele->rowCount() == 0,
+                selon("Aucun bon d’achat fournisseur.", "No supplier purchase bill."));
 }
 
 void BonsAchatFournisseursPage::ouvrirFormulaire(QList<qint64> receptionIds) {
     OrigineBonAchat origine;
     origine.receptionIds = std::move(receptionIds);
-    Navigator::ouvrirDepuis(
-        this, [&] { return new AjouterBonAchatFournisseurPage(m_services, origine); },
-        [this](const QVariant&) { charger(); });
+    ouvrirPuisRecharger([&] { return new AjouterBonAchatFournisseurPage(m_services, origine); });
 }
 
 void BonsAchatFournisseursPage::ouvrirNouveau() {
@@ -215,9 +179,8 @@ void BonsAchatFournisseursPage::ouvrirNouveau() {
 void BonsAchatFournisseursPage::ouvrirDetail(int ligne) {
     if (ligne < 0 || ligne >= m_modele->rowCount() || !m_modele->bons().at(ligne).id)
         return;
-    Navigator::ouvrirDepuis(
-        this, [&] { return new DetailBonAchatFournisseurPage(m_services, *m_modele->bons().at(ligne).id); },
-        [this](const QVariant&) { charger(); });
+    ouvrirPuisRecharger(
+        [&] { return new DetailBonAchatFournisseurPage(m_services, *m_modele->bons().at(ligne).id); });
 }
 
 void BonsAchatFournisseursPage::creerDepuisReceptions() {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "purchase_documents/bon_achat_fournisseur.h"
-#include "purchase_documents/ui/affichage_documents_achat.h"
-#include "ui/dernier_gagnant.h"
+#include "purchase_documents/ui/liste_documents_achat_page.h"
 #include "ui/forms/form_dialog.h"
-#include "ui/page.h"
 
 #include <QList>
 #include <QPointer>
@@ -46,53 +44,40 @@ private:
 // The purchase bills of the active establishment, newest first, searched by reference,
 // supplier or order and filtered by status and by payment state. Only the newest load's
 // answer is shown.
-class BonsAchatFournisseursPage : public Page {
+class BonsAchatFournisseursPage : public ListeDocumentsAchatPage {
     Q_OBJECT
 public:
     explicit BonsAchatFournisseursPage(ServicesPagesDocumentsAchat services, QWidget* parent = nullptr);
 
-    void charger();
-    void ouvrirNouveau();
-    void ouvrirDetail(int ligne);
+    void charger() override;
+    void ouvrirNouveau() override;
+    void ouvrirDetail(int ligne) override;
     // Lists the billable receipts, asks which to bill, opens the form with them.
     void creerDepuisReceptions();
     // The receipt choice while it is open.
     SelectionReceptionsDialog* dialogue() const { return m_dialogue; }
 
-    bool chargement() const { return m_chargement; }
-    const std::optional<QString>& erreur() const { return m_erreur; }
     BonsAchatModele* modele() const { return m_modele; }
-    ModelCardListView* liste() const { return m_liste; }
-    SearchField* recherche() const { return m_recherche; }
     SelectField* statuts() const { return m_statuts; }
     SelectField* reglements() const { return m_reglements; }
     QToolButton* boutonReceptions() const { return m_depuisReceptions; }
-    ZelvanButton* boutonNouveau() const { return m_nouveau; }
 
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void afficher();
+    void afficher() override;
     void ouvrirFormulaire(QList<qint64> receptionIds);
 
-    ServicesPagesDocumentsAchat m_services;
     QString m_statut;
     QString m_reglement;
-    bool m_chargement = true;
-    std::optional<QString> m_erreur;
-    DernierGagnant m_chargements;
     QPointer<SelectionReceptionsDialog> m_dialogue;
 
-    ZelvanModuleScaffold* m_cadre;
-    ModelCardListView* m_liste;
     BonsAchatModele* m_modele;
-    SearchField* m_recherche;
     SelectField* m_statuts;
     SelectField* m_reglements;
     QToolButton* m_depuisReceptions;
-    ZelvanButton* m_nouveau;
 };
 
 } // namespace zelvan
