@@ -130,10 +130,17 @@ const ordered_json& SyncInventoryAggregate::validate(const ordered_json& a) {
     return a;
 }
 
-QList<ordered_json> SyncInventoryAggregate::pages(const ordered_json& aggregat) {
+bool SyncInventoryAggregate::enPages(const ordered_json& aggregat) {
+    if (!aggregat.is_object())
+        return false;
     const auto lignes = aggregat.find("lines");
-    if (lignes == aggregat.end() || !lignes->is_array() || lignes->size() <= std::size_t(lignesParPage))
+    return lignes != aggregat.end() && lignes->is_array() && lignes->size() > std::size_t(lignesParPage);
+}
+
+QList<ordered_json> SyncInventoryAggregate::pages(const ordered_json& aggregat) {
+    if (!enPages(aggregat))
         return {aggregat};
+    const auto lignes = aggregat.find("lines");
     const std::size_t total = lignes->size();
     const long long nombrePages = static_cast<long long>((total + lignesParPage - 1) / lignesParPage);
     QList<ordered_json> resultat;

@@ -31,6 +31,8 @@ public:
     // within the page.
     static const nlohmann::ordered_json& validate(const nlohmann::ordered_json& aggregat);
 
+    // Whether the inventory travels as pages: a list of more than `lignesParPage` lines.
+    static bool enPages(const nlohmann::ordered_json& aggregat);
     // The events an inventory travels as: itself when it has at most `lignesParPage` lines;
     // otherwise one page per slice of that many lines, in order, each with the whole header,
     // its lines and its `page` key. The aggregate is not validated here.

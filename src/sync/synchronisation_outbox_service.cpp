@@ -134,7 +134,7 @@ SynchronisationOutboxService::enqueueCreationTexte(const QVariant& entityId, con
     if (entityType == SyncInventoryAggregate::entityType) {
         // A large inventory travels in pages, which needs its lines.
         const auto json = nlohmann::ordered_json::parse(texte.toStdString());
-        if (SyncInventoryAggregate::pages(json).size() > 1)
+        if (SyncInventoryAggregate::enPages(json))
             return enqueueJson(entityId, entityType, entrepriseId, etablissementId, txn,
                                SyncOperation::Create, json, nullptr, true, std::nullopt);
     }
@@ -192,9 +192,7 @@ std::optional<QString> SynchronisationOutboxService::enqueueJson(
     if (operation != SyncOperation::Delete && entityType == SyncInventoryAggregate::entityType) {
         if (!contratVerifie)
             SyncInventoryAggregate::validate(payload);
-        const auto lignes = payload.find("lines");
-        if (lignes != payload.end() && lignes->is_array() &&
-            lignes->size() > std::size_t(SyncInventoryAggregate::lignesParPage))
+        if (SyncInventoryAggregate::enPages(payload))
             return insererPagesInventaire(entityId, entrepriseId, etablissementId, txn, operation,
                                           SyncInventoryAggregate::textes(payload));
     }
