@@ -57,6 +57,8 @@ protected:
         pile->resize(taille);
         pile->show();
         ASSERT_TRUE(attendre([&] { return !page->chargement(); }));
+        // The loaded parts are laid out one a turn after the load: a test begins once all are.
+        finirTaches();
         laisserTourner(100);
     }
     // With ZELVAN_CAPTURES set: the page at both sizes, into that folder.
